@@ -1,0 +1,142 @@
+#pragma once
+// The registry store: the hives HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER of
+// the environment, kept in an SQLite database (registry.db at the root).
+//
+// Every write is its own transaction (WAL mode, BEGIN IMMEDIATE, a busy
+// timeout of seconds), so several processes may write at once and a writer
+// killed at any moment loses no committed value. Key and value names compare
+// case-insensitively and keep the spelling they were created with.
+//
+// Values are typed bytes, as the programs store them: a string is its UTF-8
+// bytes including the terminating zero when the writer included it, a number
+// is 4 bytes little-endian.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumitra::platform {
+
+class Environment;
+
+enum class Hive { LocalMachine, CurrentUser };
+
+enum class ValueType : uint32_t {
+    None = 0,
+    String = 1,        // REG_SZ
+    ExpandString = 2,  // REG_EXPAND_SZ
+    Binary = 3,        // REG_BINARY
+    Number = 4,        // REG_DWORD, little-endian
+    MultiString = 7,   // REG_MULTI_SZ
+};
+
+struct RegistryValue {
+    ValueType type = ValueType::None;
+    std::vector<uint8_t> data;
+
+    static RegistryValue string(std::string_view text);  // stored with its terminating zero
+    static RegistryValue number(uint32_t value);
+    static RegistryValue binary(std::vector<uint8_t> bytes);
+
+    // The text of a string value without its terminating zero (and anything
+    // after a zero).
+    std::string text() const;
+    // The number of a 4-byte number value.
+    std::optional<uint32_t> asNumber() const;
+};
+
+enum class RegistryError {
+    None,
+    NotFound,      // key or value missing
+    MoreData,      // the caller's buffer is too small for the value
+    Busy,          // the store stayed locked past the busy timeout
+    Corrupt,       // the store cannot be read
+    InvalidName,   // an empty or malformed key path
+};
+const char* toString(RegistryError error);
+
+// An open key. Opening resolves the path once; the key id stays valid while
+// the key exists. Closing is the destructor.
+class RegistryKey {
+public:
+    RegistryKey(RegistryKey&&) noexcept;
+    RegistryKey& operator=(RegistryKey&&) noexcept;
+    ~RegistryKey();
+
+    // RegOpenKey / RegCreateKey. A path is backslash-separated below the hive;
+    // an empty path is the hive itself.
+    static std::optional<RegistryKey> open(Hive hive, std::string_view path, RegistryError* error = nullptr);
+    static std::optional<RegistryKey> create(Hive hive, std::string_view path, RegistryError* error = nullptr);
+
+    std::optional<RegistryKey> openSubkey(std::string_view path, RegistryError* error = nullptr) const;
+    std::optional<RegistryKey> createSubkey(std::string_view path, RegistryError* error = nullptr) const;
+
+    // RegQueryValueEx. An empty name is the key's default value.
+    std::optional<RegistryValue> query(std::string_view name, RegistryError* error = nullptr) const;
+
+    // A string value read into a buffer of bufferSize bytes, as the programs
+    // read them: fails with MoreData when its bytes and the terminating zero
+    // do not fit. Fails with NotFound for a missing value; any type is read as
+    // bytes.
+    std::optional<std::string> queryString(std::string_view name, size_t bufferSize,
+                                           RegistryError* error = nullptr) const;
+
+    // RegSetValueEx.
+    bool set(std::string_view name, const RegistryValue& value, RegistryError* error = nullptr) const;
+    bool deleteValue(std::string_view name, RegistryError* error = nullptr) const;
+
+    // RegEnumKey: the name of the subkey at index (in creation order), or
+    // nothing past the last one.
+    std::optional<std::string> subkeyName(uint32_t index) const;
+    std::vector<std::string> subkeyNames() const;
+    // All values in creation order.
+    std::vector<std::pair<std::string, RegistryValue>> values() const;
+
+    Hive hive() const { return hive_; }
+    // The path as stored (original spelling), without the hive.
+    const std::string& path() const { return path_; }
+
+private:
+    RegistryKey(Hive hive, int64_t id, std::string path);
+    Hive hive_;
+    int64_t id_;
+    std::string path_;
+};
+
+// RegDeleteKey: deletes the key with its values and all its subkeys. Deleting a
+// hive itself is refused.
+bool deleteRegistryKey(Hive hive, std::string_view path, RegistryError* error = nullptr);
+
+// "HKEY_LOCAL_MACHINE\\Software\\X", "HKLM\\Software\\X", "HKEY_CURRENT_USER",
+// "HKCU\\..." into a hive and a path.
+std::optional<std::pair<Hive, std::string>> parseRegistryPath(std::string_view fullPath);
+std::string_view hiveName(Hive hive);  // "HKEY_LOCAL_MACHINE" / "HKEY_CURRENT_USER"
+
+// Uses the store of another environment than the current one in this process
+// (tools and tests); the default is Environment::current().
+void useRegistryOf(const Environment& environment);
+
+// The registry editor's text files.
+enum class RegFileFormat {
+    Regedit4,    // "REGEDIT4", 8-bit text (UTF-8 here)
+    Version5,    // "Windows Registry Editor Version 5.00", UTF-16LE with BOM
+};
+
+struct RegFileResult {
+    bool ok = false;
+    std::string error;      // "line 12: ..." on failure
+    size_t keys = 0;        // keys created or deleted
+    size_t values = 0;      // values set or deleted
+};
+
+// Imports a .reg file of either format (told apart by its header and BOM),
+// applying "[-KEY]" deletions and "\"name\"=-" value deletions. The whole file is
+// applied in one transaction: a malformed file changes nothing.
+RegFileResult importRegFile(const std::string& fileBytes);
+// Exports the key (with its subkeys) or, for an empty path, both hives.
+std::string exportRegFile(std::optional<std::pair<Hive, std::string>> key, RegFileFormat format);
+
+} // namespace lumitra::platform

@@ -1,0 +1,156 @@
+#pragma once
+// Serial ports. COM1 to COM4 are links in the environment's dosdevices/
+// (com1 ... com4) to Linux serial devices: /dev/ttyS0, /dev/ttyUSB0 or the
+// pseudo-terminal of the terminal simulator.
+//
+// Opening is exclusive across processes: an open takes an flock on the device
+// and the usual /run/lock/LCK..NAME file, so while one program holds a port
+// every other open of it fails (also for root, who ignores TIOCEXCL).
+//
+// Every blocking operation is bounded: reads take a deadline, and the wait for
+// received characters is released by changing the event mask from another
+// thread.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace lumitra::platform {
+
+using SteadyClock = std::chrono::steady_clock;
+using Deadline = SteadyClock::time_point;
+
+enum class SerialError {
+    None,
+    NoSuchPort,      // name not COM1..COM4 / \\.\COMn, or no link in dosdevices
+    PortBusy,        // another open holds the port
+    OpenFailed,      // the device could not be opened
+    NotSupported,    // the device does not offer the operation (DTR on a pty)
+    IoError,
+    InvalidSetting,
+};
+const char* toString(SerialError error);
+
+enum class Parity : uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
+enum class StopBits : uint8_t { One = 0, OneAndHalf = 1, Two = 2 };
+enum class DtrControl : uint8_t { Disable = 0, Enable = 1, Handshake = 2 };
+enum class RtsControl : uint8_t { Disable = 0, Enable = 1, Handshake = 2, Toggle = 3 };
+
+// The line control block (what GetCommState reads and SetCommState writes).
+struct LineSettings {
+    uint32_t baudRate = 9600;
+    uint8_t byteSize = 8;
+    Parity parity = Parity::None;
+    StopBits stopBits = StopBits::One;
+    bool binary = true;
+    bool parityCheck = false;
+    bool outxCtsFlow = false;
+    bool outxDsrFlow = false;
+    DtrControl dtrControl = DtrControl::Enable;
+    RtsControl rtsControl = RtsControl::Enable;
+    bool outX = false;  // XON/XOFF on output
+    bool inX = false;   // XON/XOFF on input
+    char xonChar = 0x11;
+    char xoffChar = 0x13;
+    uint16_t xonLimit = 0;
+    uint16_t xoffLimit = 0;
+};
+
+// Read and write time-outs in milliseconds, with the meaning they have for
+// the programs: readInterval 0xFFFFFFFF with both read totals 0 returns at
+// once with what is there; all zero waits until the count is read (bounded
+// only by the deadline the caller passes).
+struct CommTimeouts {
+    uint32_t readInterval = 0;
+    uint32_t readTotalMultiplier = 0;
+    uint32_t readTotalConstant = 0;
+    uint32_t writeTotalMultiplier = 0;
+    uint32_t writeTotalConstant = 0;
+};
+
+// Event mask bits.
+inline constexpr uint32_t kEventRxChar = 0x0001;
+
+// Purge flags.
+inline constexpr uint32_t kPurgeTxAbort = 0x0001;
+inline constexpr uint32_t kPurgeRxAbort = 0x0002;
+inline constexpr uint32_t kPurgeTxClear = 0x0004;
+inline constexpr uint32_t kPurgeRxClear = 0x0008;
+
+// Line-error bits of ClearCommError.
+inline constexpr uint32_t kErrorRxOver = 0x0001;
+inline constexpr uint32_t kErrorOverrun = 0x0002;
+inline constexpr uint32_t kErrorParity = 0x0004;
+inline constexpr uint32_t kErrorFrame = 0x0008;
+inline constexpr uint32_t kErrorBreak = 0x0010;
+
+struct CommStatus {
+    uint32_t errors = 0;       // line-error bits since the last call
+    uint32_t inQueue = 0;      // bytes waiting to be read
+    uint32_t outQueue = 0;     // bytes not yet sent
+};
+
+class SerialPort {
+public:
+    // Opens "COM2", "com2" or "\\.\COM2" of the current environment
+    // exclusively. The port is raw (no echo, no line editing) and keeps its
+    // line settings until changed.
+    static std::unique_ptr<SerialPort> open(std::string_view name, SerialError* error = nullptr);
+    // Opens a device path directly (tests, the simulator's peer).
+    static std::unique_ptr<SerialPort> openDevice(const std::filesystem::path& device,
+                                                  SerialError* error = nullptr);
+    // The Linux device behind a port name, or nothing.
+    static std::optional<std::filesystem::path> devicePath(std::string_view name);
+    // Maps COMn of the current environment to a device (replaces the link).
+    static bool mapPort(std::string_view comName, const std::filesystem::path& device);
+
+    ~SerialPort();
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+
+    std::optional<LineSettings> lineSettings(SerialError* error = nullptr) const;
+    bool setLineSettings(const LineSettings& settings, SerialError* error = nullptr);
+    bool setQueueSizes(uint32_t input, uint32_t output);
+    bool setTimeouts(const CommTimeouts& timeouts);
+    CommTimeouts timeouts() const;
+
+    // SetCommMask. Changing the mask releases a thread blocked in
+    // waitForEvent, which then returns 0.
+    bool setEventMask(uint32_t mask);
+    // WaitCommEvent: blocks until a masked event happens (returns its bits),
+    // the mask is changed (returns 0) or the deadline passes (returns 0).
+    uint32_t waitForEvent(Deadline deadline = Deadline::max());
+
+    CommStatus clearError();
+    // DTR; NotSupported on devices without modem lines (a pseudo-terminal).
+    bool setDtr(bool raised, SerialError* error = nullptr);
+    bool purge(uint32_t flags);
+
+    // Reads up to buffer.size() bytes following the time-outs, never past the
+    // deadline. Returns the count read (0 on time-out); nothing on an error.
+    std::optional<size_t> read(std::span<uint8_t> buffer, Deadline deadline = Deadline::max());
+    // Writes all bytes (bounded by the write time-outs and the deadline);
+    // returns the count written.
+    std::optional<size_t> write(std::span<const uint8_t> bytes, Deadline deadline = Deadline::max());
+    std::optional<size_t> write(std::string_view text, Deadline deadline = Deadline::max());
+
+    int fd() const { return fd_; }
+    const std::filesystem::path& device() const { return device_; }
+
+private:
+    SerialPort(int fd, std::filesystem::path device, int lockFd, std::string lockFile);
+    struct Impl;
+    int fd_;
+    std::filesystem::path device_;
+    int lockFd_;
+    std::string lockFile_;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace lumitra::platform

@@ -1,0 +1,140 @@
+#pragma once
+// Published windows: every top-level window a program creates is published
+// under its exact title while it exists, shown or hidden, so that other
+// programs (and lumienv) can find it by title and drive it like a person:
+// send a command id (a click of that control), read or set a control, list
+// its controls, activate it or close it.
+//
+// Each publishing process serves its windows on one abstract Unix socket named
+// after the environment and the process; each window has a record file in
+// run/windows/ with its title. Only the same user is answered. A program that
+// dies takes its windows with it: records of dead processes are ignored and
+// removed by the next look-up.
+//
+// This core needs no Qt; the Qt glue (lumitra/platform/qt) publishes widgets.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumitra::platform {
+
+// Button ids of message boxes and dialogs.
+inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdYes = 6;
+inline constexpr int kIdNo = 7;
+// The id of a message box's text.
+inline constexpr int kIdMessageText = 0xFFFF;
+
+// One control of a published window, as `lumienv controls` lists it.
+struct ControlInfo {
+    int page = 0;          // 0 outside pages, else 1-based page of a property sheet
+    int id = 0;
+    std::string kind;      // "button", "check", "radio", "edit", "static", "combo",
+                           // "list", "slider", "progress", "tabs", "sheet", "group", "image", "custom"
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+    bool visible = true;
+    int value = 0;         // selection, position, page or check state
+};
+
+// A control address: page 0 means "outside pages, then the current page, then
+// the first page that has it".
+struct ControlAddress {
+    int page = 0;
+    int id = 0;
+    // "1005" or "2:1005" (page 2, id 1005). Nothing for bad text.
+    static std::optional<ControlAddress> parse(std::string_view text);
+};
+
+struct WindowRef {
+    int pid = 0;
+    uint32_t serial = 0;   // the window's number inside its process
+    std::string title;
+};
+
+enum class WindowError {
+    None,
+    NotFound,      // no window with that title, or it died
+    NoControl,     // the window has no such control
+    Refused,       // the control cannot take that (disabled, wrong kind, bad value)
+    TimedOut,      // the window's program did not answer in time
+    Failed,        // the connection broke (the program died while answering)
+};
+const char* toString(WindowError error);
+
+// What a window does with the requests made of it. Implementations run the
+// request to completion before returning (a send is synchronous).
+class WindowHandler {
+public:
+    virtual ~WindowHandler() = default;
+    // A command id, as a click of that control or a WM_COMMAND.
+    virtual WindowError command(int id) = 0;
+    virtual std::optional<std::string> controlText(const ControlAddress& address) = 0;
+    virtual WindowError setControl(const ControlAddress& address, std::string_view value) = 0;
+    virtual std::vector<ControlInfo> controls() = 0;
+    virtual void activate() = 0;
+    virtual void close() = 0;
+};
+
+// A window published by this process. Destroying it withdraws the record.
+class PublishedWindow {
+public:
+    PublishedWindow(std::string title, std::shared_ptr<WindowHandler> handler);
+    ~PublishedWindow();
+    PublishedWindow(const PublishedWindow&) = delete;
+    PublishedWindow& operator=(const PublishedWindow&) = delete;
+
+    void setTitle(std::string title);
+    const std::string& title() const;
+    uint32_t serial() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// An atomic single-instance claim of a title, held while this object lives
+// (or the process runs). Two processes starting at once cannot both get it.
+class InstanceClaim {
+public:
+    static std::unique_ptr<InstanceClaim> tryClaim(std::string_view title);
+    ~InstanceClaim();
+    InstanceClaim(const InstanceClaim&) = delete;
+    InstanceClaim& operator=(const InstanceClaim&) = delete;
+
+private:
+    explicit InstanceClaim(int fd);
+    int fd_;
+};
+
+using Milliseconds = std::chrono::milliseconds;
+inline constexpr Milliseconds kDefaultSendTimeout{30000};
+
+// Looks windows up and drives them. Works on any process's windows,
+// including this process's own (handled in-process, without the socket).
+std::optional<WindowRef> findWindow(std::string_view title);
+std::vector<WindowRef> listWindows();
+
+// SendMessage(WM_COMMAND, id): waits until the handler has run.
+WindowError sendCommand(const WindowRef& window, int id, Milliseconds timeout = kDefaultSendTimeout);
+// PostMessage(WM_COMMAND, id): returns once the window has queued it.
+WindowError postCommand(const WindowRef& window, int id, Milliseconds timeout = kDefaultSendTimeout);
+std::optional<std::string> controlText(const WindowRef& window, const ControlAddress& address,
+                                       WindowError* error = nullptr,
+                                       Milliseconds timeout = kDefaultSendTimeout);
+WindowError setControl(const WindowRef& window, const ControlAddress& address, std::string_view value,
+                       Milliseconds timeout = kDefaultSendTimeout);
+std::optional<std::vector<ControlInfo>> listControls(const WindowRef& window, WindowError* error = nullptr,
+                                                     Milliseconds timeout = kDefaultSendTimeout);
+WindowError activateWindow(const WindowRef& window, Milliseconds timeout = kDefaultSendTimeout);
+WindowError closeWindow(const WindowRef& window, Milliseconds timeout = kDefaultSendTimeout);
+
+} // namespace lumitra::platform
