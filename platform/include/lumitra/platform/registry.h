@@ -44,7 +44,8 @@ struct RegistryValue {
     // The text of a string value without its terminating zero (and anything
     // after a zero).
     std::string text() const;
-    // The number of a 4-byte number value.
+    // The number in a value of exactly 4 bytes, whatever its type, as a read
+    // into a 4-byte number gives it.
     std::optional<uint32_t> asNumber() const;
 };
 
@@ -53,7 +54,7 @@ enum class RegistryError {
     NotFound,      // key or value missing
     MoreData,      // the caller's buffer is too small for the value
     Busy,          // the store stayed locked past the busy timeout
-    Corrupt,       // the store cannot be read
+    Corrupt,       // the store cannot be used: not a registry store, damaged, or unwritable
     InvalidName,   // an empty or malformed key path
 };
 const char* toString(RegistryError error);
@@ -78,9 +79,10 @@ public:
     std::optional<RegistryValue> query(std::string_view name, RegistryError* error = nullptr) const;
 
     // A string value read into a buffer of bufferSize bytes, as the programs
-    // read them: fails with MoreData when its bytes and the terminating zero
-    // do not fit. Fails with NotFound for a missing value; any type is read as
-    // bytes.
+    // read them: fails with MoreData when its bytes do not fit, counting a
+    // terminating zero for a string stored without one ("320" fits 4 bytes,
+    // "3200" does not). Fails with NotFound for a missing value. Any type is
+    // read as bytes; the text ends at the first zero.
     std::optional<std::string> queryString(std::string_view name, size_t bufferSize,
                                            RegistryError* error = nullptr) const;
 
@@ -100,10 +102,15 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    RegistryKey(Hive hive, int64_t id, std::string path);
+    RegistryKey(Hive hive, int64_t id, std::string path, uint64_t store);
+    // Opens (or creates) path below the key parent, whose own path is parentPath.
+    static std::optional<RegistryKey> locate(Hive hive, int64_t parent, std::string_view parentPath,
+                                             std::optional<uint64_t> parentStore, std::string_view path,
+                                             bool create, RegistryError* error);
     Hive hive_;
     int64_t id_;
     std::string path_;
+    uint64_t store_;  // which store the key was opened in (see useRegistryOf)
 };
 
 // RegDeleteKey: deletes the key with its values and all its subkeys. Deleting a
@@ -111,12 +118,15 @@ private:
 bool deleteRegistryKey(Hive hive, std::string_view path, RegistryError* error = nullptr);
 
 // "HKEY_LOCAL_MACHINE\\Software\\X", "HKLM\\Software\\X", "HKEY_CURRENT_USER",
-// "HKCU\\..." into a hive and a path.
+// "HKCU\\..." into a hive and a path (root names in any case; HKEY_CLASSES_ROOT
+// and HKCR are HKEY_LOCAL_MACHINE\\Software\\Classes). Nothing for another
+// root key or a malformed path.
 std::optional<std::pair<Hive, std::string>> parseRegistryPath(std::string_view fullPath);
 std::string_view hiveName(Hive hive);  // "HKEY_LOCAL_MACHINE" / "HKEY_CURRENT_USER"
 
 // Uses the store of another environment than the current one in this process
-// (tools and tests); the default is Environment::current().
+// (tools and tests); the default is Environment::current(). Keys opened
+// before the switch are refused afterwards (NotFound).
 void useRegistryOf(const Environment& environment);
 
 // The registry editor's text files.
@@ -128,15 +138,19 @@ enum class RegFileFormat {
 struct RegFileResult {
     bool ok = false;
     std::string error;      // "line 12: ..." on failure
-    size_t keys = 0;        // keys created or deleted
-    size_t values = 0;      // values set or deleted
+    size_t keys = 0;        // key lines applied: "[KEY]" and "[-KEY]"
+    size_t values = 0;      // value lines applied: set or deleted
 };
 
 // Imports a .reg file of either format (told apart by its header and BOM),
 // applying "[-KEY]" deletions and "\"name\"=-" value deletions. The whole file is
 // applied in one transaction: a malformed file changes nothing.
+// HKEY_CLASSES_ROOT keys go to HKEY_LOCAL_MACHINE\Software\Classes.
 RegFileResult importRegFile(const std::string& fileBytes);
-// Exports the key (with its subkeys) or, for an empty path, both hives.
-std::string exportRegFile(std::optional<std::pair<Hive, std::string>> key, RegFileFormat format);
+// Exports the key with all keys below it, depth-first in creation order, or,
+// given no key, both hives. A key that cannot be exported (NotFound, or the
+// store unusable) gives the header alone, with the reason in error.
+std::string exportRegFile(std::optional<std::pair<Hive, std::string>> key, RegFileFormat format,
+                          RegistryError* error = nullptr);
 
 } // namespace lumitra::platform

@@ -1,11 +1,17 @@
 #pragma once
-// Serial ports. COM1 to COM4 are links in the environment's dosdevices/
-// (com1 ... com4) to Linux serial devices: /dev/ttyS0, /dev/ttyUSB0 or the
-// pseudo-terminal of the terminal simulator.
+// Serial ports. COM1 to COM4 (names up to COM9 are accepted) are links in
+// the environment's dosdevices/ (com1 ... com4) to Linux serial devices:
+// /dev/ttyS0, /dev/ttyUSB0 or the pseudo-terminal of the terminal simulator.
 //
 // Opening is exclusive across processes: an open takes an flock on the device
 // and the usual /run/lock/LCK..NAME file, so while one program holds a port
-// every other open of it fails (also for root, who ignores TIOCEXCL).
+// every other open of it fails (also for root, who ignores TIOCEXCL). A lock
+// file left by a process that is gone, or whose pid now names a process
+// without the device open, is taken over.
+//
+// Line settings stay with the device between opens, as they do on a real
+// port; an open only switches off what a terminal does to the bytes (echo,
+// line editing, CR/LF translation, XON/XOFF).
 //
 // Every blocking operation is bounded: reads take a deadline, and the wait for
 // received characters is released by changing the event mask from another
@@ -28,9 +34,9 @@ using Deadline = SteadyClock::time_point;
 
 enum class SerialError {
     None,
-    NoSuchPort,      // name not COM1..COM4 / \\.\COMn, or no link in dosdevices
+    NoSuchPort,      // name not COM1..COM9 / \\.\COMn, no link in dosdevices, no device
     PortBusy,        // another open holds the port
-    OpenFailed,      // the device could not be opened
+    OpenFailed,      // the device could not be opened, or is not a serial device
     NotSupported,    // the device does not offer the operation (DTR on a pty)
     IoError,
     InvalidSetting,
@@ -43,6 +49,11 @@ enum class DtrControl : uint8_t { Disable = 0, Enable = 1, Handshake = 2 };
 enum class RtsControl : uint8_t { Disable = 0, Enable = 1, Handshake = 2, Toggle = 3 };
 
 // The line control block (what GetCommState reads and SetCommState writes).
+// Speed, format, RTS/CTS and XON/XOFF are the device's own state; the other
+// fields (binary, parityCheck, outxDsrFlow, dtr/rts control, limits) have no
+// counterpart in the driver and are kept by the SerialPort object. A
+// pseudo-terminal carries whole bytes and keeps no character format: byte size
+// and parity set on it are kept by the object too (a new open reads 8N).
 struct LineSettings {
     uint32_t baudRate = 9600;
     uint8_t byteSize = 8;
@@ -63,9 +74,19 @@ struct LineSettings {
 };
 
 // Read and write time-outs in milliseconds, with the meaning they have for
-// the programs: readInterval 0xFFFFFFFF with both read totals 0 returns at
-// once with what is there; all zero waits until the count is read (bounded
-// only by the deadline the caller passes).
+// the programs:
+// - readInterval 0xFFFFFFFF with both read totals 0 returns at once with what
+//   is there;
+// - readInterval and readTotalMultiplier 0xFFFFFFFF with 0 < readTotalConstant
+//   < 0xFFFFFFFF returns what is there, or waits up to the constant for the
+//   first byte and returns as soon as it comes;
+// - otherwise a read ends when the count is read, when readTotalMultiplier x
+//   count + readTotalConstant has passed (if either is set), or when more than
+//   readInterval passed between two bytes (0 and 0xFFFFFFFF: no such limit).
+//   All zero waits until the count is read (bounded only by the deadline the
+//   caller passes);
+// - a write ends when all is written or writeTotalMultiplier x count +
+//   writeTotalConstant has passed (if either is set).
 struct CommTimeouts {
     uint32_t readInterval = 0;
     uint32_t readTotalMultiplier = 0;
@@ -74,7 +95,7 @@ struct CommTimeouts {
     uint32_t writeTotalConstant = 0;
 };
 
-// Event mask bits.
+// Event mask bits. Received characters are the only event there is.
 inline constexpr uint32_t kEventRxChar = 0x0001;
 
 // Purge flags.
@@ -115,28 +136,44 @@ public:
     SerialPort& operator=(const SerialPort&) = delete;
 
     std::optional<LineSettings> lineSettings(SerialError* error = nullptr) const;
+    // Applies and reads back: a setting the device does not take is refused
+    // (InvalidSetting) and the previous one stays. DTR/RTS follow dtrControl
+    // and rtsControl where the device has modem lines.
     bool setLineSettings(const LineSettings& settings, SerialError* error = nullptr);
+    // SetupComm. The driver's queues are fixed and larger than the programs
+    // ask for, so any sizes are accepted.
     bool setQueueSizes(uint32_t input, uint32_t output);
     bool setTimeouts(const CommTimeouts& timeouts);
     CommTimeouts timeouts() const;
 
     // SetCommMask. Changing the mask releases a thread blocked in
-    // waitForEvent, which then returns 0.
+    // waitForEvent, which then returns 0. A mask with bits other than
+    // kEventRxChar is refused.
     bool setEventMask(uint32_t mask);
-    // WaitCommEvent: blocks until a masked event happens (returns its bits),
-    // the mask is changed (returns 0) or the deadline passes (returns 0).
+    // WaitCommEvent: blocks until a masked event happens (returns its bits;
+    // kEventRxChar while bytes are waiting), the mask is changed (returns 0)
+    // or the deadline passes (returns 0). With an empty mask it returns 0 at
+    // once.
     uint32_t waitForEvent(Deadline deadline = Deadline::max());
 
+    // ClearCommError. Line errors are counted by devices that keep counters
+    // (a pseudo-terminal has none and never reports any).
     CommStatus clearError();
-    // DTR; NotSupported on devices without modem lines (a pseudo-terminal).
+    // DTR (EscapeCommFunction SETDTR/CLRDTR); NotSupported on devices without
+    // modem lines (a pseudo-terminal).
     bool setDtr(bool raised, SerialError* error = nullptr);
+    // PurgeComm: the clear flags drop queued bytes; the abort flags end reads
+    // (kPurgeRxAbort) or writes (kPurgeTxAbort) blocked in other threads,
+    // which return what they had moved so far.
     bool purge(uint32_t flags);
 
     // Reads up to buffer.size() bytes following the time-outs, never past the
     // deadline. Returns the count read (0 on time-out); nothing on an error.
+    // A line that hung up (the peer of a pseudo-terminal closed) reads like a
+    // silent one.
     std::optional<size_t> read(std::span<uint8_t> buffer, Deadline deadline = Deadline::max());
     // Writes all bytes (bounded by the write time-outs and the deadline);
-    // returns the count written.
+    // returns the count written, nothing on an error (a hung-up line).
     std::optional<size_t> write(std::span<const uint8_t> bytes, Deadline deadline = Deadline::max());
     std::optional<size_t> write(std::string_view text, Deadline deadline = Deadline::max());
 
@@ -144,12 +181,10 @@ public:
     const std::filesystem::path& device() const { return device_; }
 
 private:
-    SerialPort(int fd, std::filesystem::path device, int lockFd, std::string lockFile);
     struct Impl;
+    SerialPort(int fd, std::filesystem::path device, std::unique_ptr<Impl> impl);
     int fd_;
-    std::filesystem::path device_;
-    int lockFd_;
-    std::string lockFile_;
+    std::filesystem::path device_;  // the device itself, links resolved
     std::unique_ptr<Impl> impl_;
 };
 

@@ -11,6 +11,13 @@
 // dies takes its windows with it: records of dead processes are ignored and
 // removed by the next look-up.
 //
+// Requests are served on a thread of the publishing process, never on the
+// caller's: a handler runs while the sender waits (a send is synchronous), and
+// several requests to one process may be served at once (a command that opens
+// a modal message box must not keep a second sender from answering it).
+// Requests on a window of the calling process itself are handled directly on
+// the calling thread.
+//
 // This core needs no Qt; the Qt glue (lumitra/platform/qt) publishes widgets.
 
 #include <chrono>
@@ -41,8 +48,9 @@ struct ControlInfo {
     std::string text;
     bool enabled = true;
     bool checked = false;
-    bool visible = true;
-    int value = 0;         // selection, position, page or check state
+    bool visible = true;   // the control's own visibility, on its page and in its window
+    int value = 0;         // check state (0, 1, 2), 0-based selection of a combo, list,
+                           // tabs or sheet (-1 for none), position of a slider or progress
 };
 
 // A control address: page 0 means "outside pages, then the current page, then
@@ -50,14 +58,17 @@ struct ControlInfo {
 struct ControlAddress {
     int page = 0;
     int id = 0;
-    // "1005" or "2:1005" (page 2, id 1005). Nothing for bad text.
+    // "1005" or "2:1005" (page 2, id 1005); ids decimal or "0x" hexadecimal,
+    // 0 to 0xFFFF. Nothing for bad text.
     static std::optional<ControlAddress> parse(std::string_view text);
 };
 
 struct WindowRef {
     int pid = 0;
-    uint32_t serial = 0;   // the window's number inside its process
-    std::string title;
+    uint32_t serial = 0;        // the window's number inside its process
+    uint64_t processStart = 0;  // start time of the process, so that a reused pid is not
+                                // taken for it (0: not checked)
+    std::string title;          // the title it had when it was looked up
 };
 
 enum class WindowError {
@@ -71,13 +82,22 @@ enum class WindowError {
 const char* toString(WindowError error);
 
 // What a window does with the requests made of it. Implementations run the
-// request to completion before returning (a send is synchronous).
+// request to completion before returning (a send is synchronous). They are
+// called on a serving thread of the publishing process (or on the caller's
+// thread for a request from the same process), possibly several at once, so
+// they hand the work to the thread that owns the window where needed.
 class WindowHandler {
 public:
     virtual ~WindowHandler() = default;
     // A command id, as a click of that control or a WM_COMMAND.
     virtual WindowError command(int id) = 0;
+    // The same command, queued: returns once it is queued.
+    virtual WindowError post(int id) { return command(id); }
+    // Nothing when there is no such control.
     virtual std::optional<std::string> controlText(const ControlAddress& address) = 0;
+    // As a person would: an edit's text, "1"/"0" for a check box or radio
+    // button, a 0-based index for a combo, list, tabs or sheet, a position for
+    // a slider.
     virtual WindowError setControl(const ControlAddress& address, std::string_view value) = 0;
     virtual std::vector<ControlInfo> controls() = 0;
     virtual void activate() = 0;
@@ -85,6 +105,7 @@ public:
 };
 
 // A window published by this process. Destroying it withdraws the record.
+// The title and handler may be changed from any thread.
 class PublishedWindow {
 public:
     PublishedWindow(std::string title, std::shared_ptr<WindowHandler> handler);
@@ -93,7 +114,7 @@ public:
     PublishedWindow& operator=(const PublishedWindow&) = delete;
 
     void setTitle(std::string title);
-    const std::string& title() const;
+    std::string title() const;
     uint32_t serial() const;
 
 private:
@@ -102,9 +123,11 @@ private:
 };
 
 // An atomic single-instance claim of a title, held while this object lives
-// (or the process runs). Two processes starting at once cannot both get it.
+// (or the process runs). Two processes starting at once cannot both get it;
+// a process that dies gives it up.
 class InstanceClaim {
 public:
+    // Nothing when the title is already claimed, here or by another process.
     static std::unique_ptr<InstanceClaim> tryClaim(std::string_view title);
     ~InstanceClaim();
     InstanceClaim(const InstanceClaim&) = delete;
@@ -120,7 +143,10 @@ inline constexpr Milliseconds kDefaultSendTimeout{30000};
 
 // Looks windows up and drives them. Works on any process's windows,
 // including this process's own (handled in-process, without the socket).
+// findWindow matches the title exactly, byte for byte (FindWindow); of several
+// windows with that title it gives the one published (or retitled) last.
 std::optional<WindowRef> findWindow(std::string_view title);
+// Every live window, the most recently published first.
 std::vector<WindowRef> listWindows();
 
 // SendMessage(WM_COMMAND, id): waits until the handler has run.

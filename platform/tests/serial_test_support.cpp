@@ -1,0 +1,226 @@
+#include "serial_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace lumitra::platform::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every test process gets an environment of its own before anything asks for
+// Environment::current(), which keeps the first one it sees.
+class TemporaryRoot : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "lumitra-serial-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        ::setenv("LUMITRA_ROOT", root_.c_str(), 1);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+private:
+    fs::path root_;
+};
+
+[[maybe_unused]] ::testing::Environment* const kTemporaryRoot =
+    ::testing::AddGlobalTestEnvironment(new TemporaryRoot);
+
+int millisecondsLeft(std::chrono::steady_clock::time_point end) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<int64_t>(0, left.count()));
+}
+
+void writeByte(int fd, uint8_t value) {
+    while (::write(fd, &value, 1) < 0 && errno == EINTR) {
+    }
+}
+
+uint8_t readByte(int fd) {
+    uint8_t value = 0xFF;
+    while (::read(fd, &value, 1) < 0 && errno == EINTR) {
+    }
+    return value;
+}
+
+} // namespace
+
+PseudoTerminal::PseudoTerminal() {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    char name[128] = {};
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0
+        || ::ptsname_r(master, name, sizeof name) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        if (master >= 0)
+            ::close(master);
+        return;
+    }
+    master_ = master;
+    slavePath_ = name;
+}
+
+PseudoTerminal::~PseudoTerminal() {
+    closeMaster();
+}
+
+void PseudoTerminal::closeMaster() {
+    if (master_ >= 0)
+        ::close(master_);
+    master_ = -1;
+}
+
+bool PseudoTerminal::send(std::string_view bytes) {
+    auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!bytes.empty()) {
+        ssize_t written = ::write(master_, bytes.data(), bytes.size());
+        if (written > 0) {
+            bytes.remove_prefix(static_cast<size_t>(written));
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EINTR)
+            return false;
+        pollfd fd{master_, POLLOUT, 0};
+        if (::poll(&fd, 1, millisecondsLeft(end)) <= 0)
+            return false;
+    }
+    return true;
+}
+
+std::string PseudoTerminal::receive(size_t count, std::chrono::milliseconds patience) {
+    std::string received;
+    auto end = std::chrono::steady_clock::now() + patience;
+    while (received.size() < count) {
+        char buffer[4096];
+        ssize_t length = ::read(master_, buffer, std::min(sizeof buffer, count - received.size()));
+        if (length > 0) {
+            received.append(buffer, static_cast<size_t>(length));
+            continue;
+        }
+        if (length < 0 && errno != EAGAIN && errno != EINTR)
+            break;
+        pollfd fd{master_, POLLIN, 0};
+        if (::poll(&fd, 1, millisecondsLeft(end)) <= 0)
+            break;
+    }
+    return received;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
+    auto end = std::chrono::steady_clock::now() + patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+std::string randomBytes(size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(byte(random));
+    return bytes;
+}
+
+fs::path lockFileOf(const fs::path& device) {
+    std::string name = fs::canonical(device).string().substr(5);  // below /dev/
+    std::replace(name.begin(), name.end(), '/', '_');
+    return fs::path("/run/lock") / ("LCK.." + name);
+}
+
+SerialError openInChildProcess(const fs::path& device) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return SerialError::IoError;
+    pid_t child = ::fork();
+    if (child == 0) {
+        SerialError error = SerialError::IoError;
+        auto port = SerialPort::openDevice(device, &error);
+        writeByte(report[1], static_cast<uint8_t>(error));
+        port.reset();
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    uint8_t result = child > 0 ? readByte(report[0]) : 0xFF;
+    ::close(report[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    return result == 0xFF ? SerialError::IoError : static_cast<SerialError>(result);
+}
+
+PortHolderProcess::PortHolderProcess(const fs::path& device, OpenWith how) {
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        SerialError error = SerialError::IoError;
+        std::unique_ptr<SerialPort> port;
+        if (how == OpenWith::SerialPort)
+            port = SerialPort::openDevice(device, &error);
+        else if (::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0)
+            error = SerialError::None;
+        writeByte(report[1], static_cast<uint8_t>(error));
+        for (;;)
+            ::pause();
+    }
+    ::close(report[1]);
+    if (pid_ > 0) {
+        uint8_t result = readByte(report[0]);
+        openResult_ = result == 0xFF ? SerialError::IoError : static_cast<SerialError>(result);
+    }
+    ::close(report[0]);
+}
+
+PortHolderProcess::~PortHolderProcess() {
+    kill();
+}
+
+void PortHolderProcess::kill() {
+    if (pid_ <= 0)
+        return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+pid_t pidOfEndedProcess() {
+    pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+bool awaitBlockedInPoll(pid_t threadId) {
+    std::string file = "/proc/self/task/" + std::to_string(threadId) + "/syscall";
+    return eventually([&] {
+        std::ifstream in(file);
+        long number = -1;
+        return (in >> number) && number == SYS_ppoll;
+    });
+}
+
+} // namespace lumitra::platform::testing

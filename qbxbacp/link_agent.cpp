@@ -1,0 +1,86 @@
+#include "link_agent.h"
+
+#include "connected_dialog.h"
+#include "console_title.h"
+#include "message_box.h"
+#include "window_commands.h"
+
+#include "lumitra/driver/driver_event.h"
+#include "lumitra/platform/windows.h"
+
+namespace qbxbacp {
+
+using lumitra::driver::DriverControl;
+using lumitra::driver::DriverDevice;
+using lumitra::driver::DriverEvent;
+
+int LinkAgent::run() {
+    auto console = publishConsole(consoleTitleFor(connectedTa()), [this] { stop(); });
+
+    auto device = DriverDevice::open(lumitra::driver::kAgentDeviceName);
+    if (!device || !device->registerAgent([this](uint32_t code) { handleEvent(code); }))
+        return kExitNoDriver;
+    {
+        std::lock_guard lock(deviceMutex_);
+        device_ = std::move(device);
+        if (stopRequested_)
+            return kExitStopped;
+    }
+    for (;;) {
+        switch (device_->waitForEvents()) {
+        case lumitra::platform::WaitEnd::Stopped:
+            return kExitStopped;
+        case lumitra::platform::WaitEnd::Closed:
+            return kExitNoDriver;
+        case lumitra::platform::WaitEnd::TimedOut:
+            break;
+        }
+    }
+}
+
+void LinkAgent::stop() {
+    std::lock_guard lock(deviceMutex_);
+    stopRequested_ = true;
+    if (device_)
+        device_->stopWaiting();
+}
+
+void LinkAgent::handleEvent(uint32_t eventCode) {
+    std::optional<DriverEvent> event = lumitra::driver::driverEventOf(eventCode);
+    if (!event)
+        return;
+    if (std::optional<int> command = lumitra::driver::lampCommandFor(*event)) {
+        sendToWindow(kPanelTitle, *command);
+        return;
+    }
+    switch (*event) {
+    case DriverEvent::ChannelDrop:
+        switchAndReply(ChannelRequest::Drop);
+        break;
+    case DriverEvent::ChannelAdd:
+        switchAndReply(ChannelRequest::Add);
+        break;
+    case DriverEvent::StopAgent:
+        sendToWindow(kNotifierTitle, kNotifierEnd);
+        stop();
+        break;
+    case DriverEvent::CallWaitingOn:
+    case DriverEvent::CallWaitingOff:
+        sendToWindow(kNotifierTitle, kNotifierToggle);
+        break;
+    default:
+        break;  // the panel's own events
+    }
+}
+
+void LinkAgent::switchAndReply(ChannelRequest request) {
+    auto dialog = findConnectedDialog(
+        [](const std::string& caption, const std::string& text) { showErrorBox(caption, text); });
+    bool done = switchChannels(request, dialog.get(), clock_);
+    if (request == ChannelRequest::Drop)
+        device_->send(done ? DriverControl::ChannelDropDone : DriverControl::ChannelDropFailed);
+    else
+        device_->send(done ? DriverControl::ChannelAddDone : DriverControl::ChannelAddFailed);
+}
+
+} // namespace qbxbacp
