@@ -649,6 +649,9 @@ std::unique_ptr<SerialPort> SerialPort::openDevice(const fs::path& device, Seria
         releaseLockFile(impl->lockFile);
         return fail(SerialError::OpenFailed);
     }
+    // A port handle starts with empty queues: bytes that arrived while
+    // nobody held the port belong to no one.
+    termios2::flush(fd, true, false);
     impl->errorCounters = readErrorCounters(fd);
     impl->keepsFormat = !isPseudoTerminal(fd);
     report(error, SerialError::None);

@@ -1,0 +1,37 @@
+#include "notifier_publishing.h"
+
+#include "call_waiting_dialog.h"
+#include "resource_ids.h"
+#include "window_state_readout.h"
+
+#include "lumitra/platform/qt/window.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace sqbxview {
+
+namespace qt = lumitra::platform::qt;
+
+void publishNotifier(CallWaitingDialog& dialog) {
+    qt::setControlId(dialog.notice(), kNoticeTextId);
+    qt::setControlId(dialog.toggleButton(), kToggleCommand);
+    qt::setControlId(dialog.endButton(), kEndCommand);
+    auto* readout = new WindowStateReadout(&dialog);
+    qt::setControlId(readout, kWindowStateId);
+
+    // The buttons are hidden; the commands press them all the same.
+    qt::setCommandHandler(&dialog, [&dialog](int id) {
+        if (id == kToggleCommand)
+            dialog.toggleButton()->click();
+        else if (id == kEndCommand)
+            dialog.endButton()->click();
+        else
+            return false;
+        return true;
+    });
+    qt::installWindowPublisher();
+    qt::publishWindow(&dialog);
+}
+
+} // namespace sqbxview

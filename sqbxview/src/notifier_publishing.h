@@ -1,0 +1,12 @@
+#pragma once
+// Publishes the notifier's window under "LumitraCallWaiting" with its
+// controls and commands, so the link agent can find and drive it, and every
+// dialog it opens (the About box) under its own title.
+
+namespace sqbxview {
+
+class CallWaitingDialog;
+
+void publishNotifier(CallWaitingDialog& dialog);
+
+} // namespace sqbxview
