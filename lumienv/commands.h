@@ -31,6 +31,7 @@ int commandSend(const Arguments& args);
 int commandText(const Arguments& args);
 int commandSet(const Arguments& args);
 int commandControls(const Arguments& args);
+int commandState(const Arguments& args);
 int commandClose(const Arguments& args);
 int commandActivate(const Arguments& args);
 int commandWait(const Arguments& args);

@@ -1,4 +1,4 @@
-// lumienv windows, wait, send, text, set, controls, activate, close.
+// lumienv windows, wait, send, text, set, controls, state, activate, close.
 
 #include "commands.h"
 
@@ -169,6 +169,24 @@ int commandControls(const Arguments& args) {
     for (const auto& control : *controls)
         std::printf("%d\t%d\t%s\t%d\t%d\t%d\t%d\t%s\n", control.page, control.id, control.kind.c_str(),
                     control.enabled, control.checked, control.visible, control.value, control.text.c_str());
+    return kOk;
+}
+
+int commandState(const Arguments& args) {
+    if (args.size() != 1)
+        return usageError("usage: state TITLE");
+    auto window = find(args[0]);
+    if (!window)
+        return kNoWindow;
+    WindowError error = WindowError::None;
+    auto state = windowState(*window, &error);
+    if (!state && error == WindowError::Refused) {
+        std::fprintf(stderr, "lumienv: \"%s\" does not tell its state\n", args[0].c_str());
+        return kFailed;
+    }
+    if (!state)
+        return windowFailure(error, args[0]);
+    std::printf("%s\n", toString(*state).c_str());
     return kOk;
 }
 

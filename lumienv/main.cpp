@@ -55,6 +55,11 @@ Windows (TITLE is the exact title)
                                 control's page (0-based)
   controls TITLE                list every control: page, id, kind, enabled,
                                 checked, visible, value, text
+  state TITLE                   print how the window stands on the screen, e.g.
+                                "visible=1 topmost=1 active=0 x=630 y=20 width=150
+                                height=45 screen=800x600 minimized=0" (x, y, width
+                                and height inside its frame; a hidden window keeps
+                                its place)
   activate TITLE                bring the window to the foreground
   close TITLE                   close the window
 
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
         {"text", commandText},
         {"set", commandSet},
         {"controls", commandControls},
+        {"state", commandState},
         {"activate", commandActivate},
         {"close", commandClose},
     };

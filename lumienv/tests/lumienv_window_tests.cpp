@@ -11,7 +11,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -20,6 +24,23 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kTitle = "시험 창";
+
+// "visible=1 topmost=0 ..." as its keys and values, in order.
+std::vector<std::pair<std::string, std::string>> keysAndValues(const std::string& line) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+        size_t equals = word.find('=');
+        pairs.emplace_back(word.substr(0, equals), equals == std::string::npos ? "" : word.substr(equals + 1));
+    }
+    return pairs;
+}
+
+bool isNumber(const std::string& text, bool positive) {
+    size_t digits = !positive && text.starts_with('-') ? 1 : 0;
+    return text.size() > digits && text.find_first_not_of("0123456789", digits) == std::string::npos &&
+           !(positive && text == "0");
+}
 
 class LumienvWindows : public ::testing::Test {
 protected:
@@ -64,6 +85,26 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+
+    static bool waitFor(const std::function<bool()>& condition) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    // What `lumienv state` printed, as keys and values; empty when it failed.
+    std::map<std::string, std::string> state(const std::string& title = kTitle) {
+        LumienvResult result = run({"state", title});
+        std::map<std::string, std::string> values;
+        if (result.status == 0)
+            for (auto& [key, value] : keysAndValues(result.out))
+                values[key] = value;
+        return values;
     }
 
     int fixtureExitStatus() {
@@ -127,6 +168,54 @@ TEST_F(LumienvWindows, AnswersAMessageBoxLikeAPerson) {
     EXPECT_EQ(run({"text", "Fixture Question", "65535"}).out, "저장하시겠습니까?\n");
     ASSERT_EQ(run({"send", "Fixture Question", "7"}).status, 0);
     EXPECT_TRUE(logContains("answer 7"));
+}
+
+TEST_F(LumienvWindows, PrintsTheWindowsStateOnOneLine) {
+    LumienvResult result = run({"state", kTitle});
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(result.out.ends_with("\n")) << result.out;
+    auto pairs = keysAndValues(result.out);
+    std::vector<std::string> keys;
+    for (const auto& pair : pairs)
+        keys.push_back(pair.first);
+    ASSERT_EQ(keys, (std::vector<std::string>{"visible", "topmost", "active", "x", "y", "width", "height", "screen",
+                                              "minimized"}))
+        << result.out;
+    EXPECT_EQ(pairs[0].second, "1") << "the dialog is shown";
+    EXPECT_EQ(pairs[1].second, "0") << "and not top-most";
+    EXPECT_TRUE(pairs[2].second == "0" || pairs[2].second == "1") << result.out;
+    EXPECT_TRUE(isNumber(pairs[3].second, false) && isNumber(pairs[4].second, false)) << result.out;
+    EXPECT_TRUE(isNumber(pairs[5].second, true) && isNumber(pairs[6].second, true)) << result.out;
+    std::string screen = pairs[7].second;
+    size_t times = screen.find('x');
+    EXPECT_TRUE(times != std::string::npos && isNumber(screen.substr(0, times), true) &&
+                isNumber(screen.substr(times + 1), true))
+        << result.out;
+    EXPECT_EQ(pairs[8].second, "0") << "not minimized";
+
+    // A message box takes the keyboard from the dialog; activating the
+    // dialog takes it back.
+    ASSERT_EQ(run({"send", kTitle, "1104", "--post"}).status, 0);
+    ASSERT_EQ(run({"wait", "Fixture Question", "--timeout", "10000"}).status, 0);
+    EXPECT_TRUE(waitFor([&] { return state("Fixture Question")["active"] == "1" && state()["active"] == "0"; }))
+        << run({"state", kTitle}).out;
+    ASSERT_EQ(run({"activate", kTitle}).status, 0);
+    EXPECT_TRUE(waitFor([&] { return state()["active"] == "1" && state("Fixture Question")["active"] == "0"; }))
+        << run({"state", kTitle}).out;
+    EXPECT_EQ(state("Fixture Question")["visible"], "1");
+}
+
+TEST_F(LumienvWindows, StateOfAWindowThatIsNotThere) {
+    LumienvResult missing = run({"state", "없는 창"});
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_NE(missing.err.find("no window"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(run({"state"}).status, 2);
+    EXPECT_EQ(run({"state", kTitle, "extra"}).status, 2);
+
+    ASSERT_EQ(run({"close", kTitle}).status, 0);
+    fixtureExitStatus();
+    EXPECT_EQ(run({"state", kTitle}).status, 4) << "its window is gone";
 }
 
 TEST_F(LumienvWindows, ClosesTheWindow) {

@@ -67,7 +67,7 @@ private:
 };
 
 bool isOperation(uint8_t value) {
-    return value >= static_cast<uint8_t>(Operation::Command) && value <= static_cast<uint8_t>(Operation::Close);
+    return value >= static_cast<uint8_t>(Operation::Command) && value <= static_cast<uint8_t>(Operation::State);
 }
 
 bool isWindowError(uint8_t value) {
@@ -96,6 +96,26 @@ ControlInfo readControl(Reader& reader) {
     control.visible = reader.flag();
     control.value = reader.number<int32_t>();
     return control;
+}
+
+void writeState(Writer& writer, const WindowState& state) {
+    writer.number<uint8_t>(state.visible);
+    writer.number<uint8_t>(state.topmost);
+    writer.number<uint8_t>(state.active);
+    writer.number<uint8_t>(state.minimized);
+    for (int value : {state.x, state.y, state.width, state.height, state.screenWidth, state.screenHeight})
+        writer.number<int32_t>(value);
+}
+
+WindowState readState(Reader& reader) {
+    WindowState state;
+    state.visible = reader.flag();
+    state.topmost = reader.flag();
+    state.active = reader.flag();
+    state.minimized = reader.flag();
+    for (int* value : {&state.x, &state.y, &state.width, &state.height, &state.screenWidth, &state.screenHeight})
+        *value = reader.number<int32_t>();
+    return state;
 }
 
 size_t encodedSize(const ControlInfo& control) {
@@ -152,6 +172,10 @@ std::string encodeReply(uint32_t sequence, Operation operation, const Reply& rep
         writer.number(static_cast<uint32_t>(count));
         for (size_t i = 0; i < count; ++i)
             writeControl(writer, reply.controls[i]);
+    } else if (operation == Operation::State) {
+        writer.number<uint8_t>(reply.state.has_value());
+        if (reply.state)
+            writeState(writer, *reply.state);
     }
     return writer.take();
 }
@@ -177,6 +201,9 @@ std::optional<Reply> decodeReply(std::string_view message, Operation operation, 
         reply.controls.reserve(count);
         for (uint32_t i = 0; i < count && !reader.broken(); ++i)
             reply.controls.push_back(readControl(reader));
+    } else if (operation == Operation::State) {
+        if (reader.flag())
+            reply.state = readState(reader);
     }
     if (!reader.complete())
         return std::nullopt;
@@ -202,6 +229,10 @@ Reply serve(WindowHandler& handler, const Request& request) {
         break;
     case Operation::Controls:
         reply.controls = handler.controls();
+        break;
+    case Operation::State:
+        reply.state = handler.state();
+        reply.error = reply.state ? WindowError::None : WindowError::Refused;
         break;
     case Operation::Activate:
         handler.activate();

@@ -29,6 +29,7 @@ enum class Operation : uint8_t {
     Controls,
     Activate,
     Close,
+    State,
 };
 
 struct Request {
@@ -44,6 +45,7 @@ struct Reply {
     WindowError error = WindowError::None;
     std::optional<std::string> text;      // ControlText
     std::vector<ControlInfo> controls;    // Controls
+    std::optional<WindowState> state;     // State
 };
 
 std::string encodeRequest(uint32_t sequence, const Request& request);

@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <mutex>
+#include <string>
 
 namespace lumitra::platform {
 
@@ -91,6 +92,15 @@ const char* toString(WindowError error) {
     case WindowError::Failed: return "failed";
     }
     return "unknown";
+}
+
+std::string toString(const WindowState& state) {
+    auto flag = [](bool on) { return on ? "1" : "0"; };
+    return std::string("visible=") + flag(state.visible) + " topmost=" + flag(state.topmost) +
+           " active=" + flag(state.active) + " x=" + std::to_string(state.x) + " y=" + std::to_string(state.y) +
+           " width=" + std::to_string(state.width) + " height=" + std::to_string(state.height) +
+           " screen=" + std::to_string(state.screenWidth) + "x" + std::to_string(state.screenHeight) +
+           " minimized=" + flag(state.minimized);
 }
 
 std::optional<ControlAddress> ControlAddress::parse(std::string_view text) {
@@ -187,6 +197,13 @@ std::optional<std::vector<ControlInfo>> listControls(const WindowRef& window, Wi
     if (reply.error != WindowError::None)
         return std::nullopt;
     return std::move(reply.controls);
+}
+
+std::optional<WindowState> windowState(const WindowRef& window, WindowError* error, Milliseconds timeout) {
+    Reply reply = perform(window, requestOf(Operation::State), timeout);
+    if (error)
+        *error = reply.error;
+    return reply.error == WindowError::None ? reply.state : std::nullopt;
 }
 
 WindowError activateWindow(const WindowRef& window, Milliseconds timeout) {

@@ -4,6 +4,9 @@
 //   core TITLE...                  plain windows (no Qt) that log what they are asked
 //   qt-dialog TITLE                a dialog with a property sheet, exits 20 + its result
 //   qt-hidden TITLE                a window that is never shown
+//   qt-window TITLE                a window at 100,80 sized 320x200 that hides, shows,
+//                                  moves, resizes, minimizes and stays on top on command,
+//                                  and a second window "TITLE other" shown after it
 //   message-box BUTTONS ICON CAPTION TEXT   exits with the answer
 //   claim TITLE                    prints "won" or "lost", holds until stdin closes
 //   raw-as-nobody PID SERIAL START ID      as user nobody, sends a command straight
@@ -102,6 +105,10 @@ public:
     std::vector<ControlInfo> controls() override {
         return {ControlInfo{3, 1234, "slider", "Lautstärke 음량", false, true, false, -5},
                 ControlInfo{0, 1, "static", title_, true, false, true, 0}};
+    }
+    // A window on a screen left of the main one, for every field to cross.
+    std::optional<platform::WindowState> state() override {
+        return platform::WindowState{true, true, false, true, -1200, -4, 150, 45, 1024, 768};
     }
     void activate() override { log(title_ + " activate"); }
     void close() override { log(title_ + " close"); }
@@ -236,6 +243,55 @@ int runHidden(int argc, char** argv, const QString& title) {
     return application.exec();
 }
 
+// Commands of the qt-window: what a program does to its own window.
+enum PlainWindowCommand {
+    kHide = 5101,
+    kShow,
+    kMoveTo37x41,
+    kResizeTo480x360,
+    kStayOnTop,
+    kStopStayingOnTop,
+    kMinimize,
+    kShowNormal,
+};
+
+void setStaysOnTop(QWidget& window, bool onTop) {
+    // Changing a window's flags hides it; it shows again as it was.
+    bool shown = window.isVisible();
+    window.setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (shown)
+        window.show();
+}
+
+bool runPlainWindowCommand(QWidget& window, int id) {
+    switch (id) {
+    case kHide: window.hide(); return true;
+    case kShow: window.show(); return true;
+    case kMoveTo37x41: window.setGeometry(QRect(QPoint(37, 41), window.size())); return true;
+    case kResizeTo480x360: window.resize(480, 360); return true;
+    case kStayOnTop: setStaysOnTop(window, true); return true;
+    case kStopStayingOnTop: setStaysOnTop(window, false); return true;
+    case kMinimize: window.showMinimized(); return true;
+    case kShowNormal: window.showNormal(); return true;
+    default: return false;
+    }
+}
+
+int runPlainWindow(int argc, char** argv, const QString& title) {
+    QApplication application(argc, argv);
+    QWidget window;
+    window.setWindowTitle(title);
+    window.setGeometry(100, 80, 320, 200);
+    qt::setCommandHandler(&window, [&window](int id) { return runPlainWindowCommand(window, id); });
+    qt::publishWindow(&window);
+    window.show();
+    QWidget other;
+    other.setWindowTitle(title + " other");
+    qt::publishWindow(&other);
+    other.show();
+    return application.exec();
+}
+
 int runMessageBox(int argc, char** argv, const std::vector<std::string>& words) {
     QApplication application(argc, argv);
     auto buttons = words[0] == "ok"            ? qt::MessageButtons::Ok
@@ -298,6 +354,8 @@ int main(int argc, char** argv) {
         return runDialog(argc, argv, QString::fromStdString(words[0]));
     if (mode == "qt-hidden")
         return runHidden(argc, argv, QString::fromStdString(words[0]));
+    if (mode == "qt-window")
+        return runPlainWindow(argc, argv, QString::fromStdString(words[0]));
     if (mode == "message-box" && words.size() == 4)
         return runMessageBox(argc, argv, words);
     if (mode == "claim")

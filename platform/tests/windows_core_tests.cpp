@@ -1,6 +1,6 @@
 // Published windows without Qt: finding them by title across processes,
-// sending them commands, what happens when their program dies, single-instance
-// claims, and who may reach them.
+// sending them commands, asking their state, what happens when their program
+// dies, single-instance claims, and who may reach them.
 
 #include "windows_support.h"
 
@@ -197,6 +197,61 @@ TEST(WindowsCore, ControlRequestsCarryTheirAnswersAcross) {
     EXPECT_EQ(closeWindow(*window), WindowError::None);
     EXPECT_TRUE(logged("Controls activate"));
     EXPECT_TRUE(logged("Controls close"));
+}
+
+TEST(WindowsCore, AWindowsStateCrossesIntactAndAWindowThatDoesNotTellRefuses) {
+    Child child({"core", "Placed"});
+    auto window = awaitWindow("Placed");
+    ASSERT_TRUE(window);
+    WindowError error = WindowError::Failed;
+    auto state = windowState(*window, &error);
+    EXPECT_EQ(error, WindowError::None);
+    ASSERT_TRUE(state);
+    // What the helper's window reports: on a screen left of the main one.
+    WindowState expected{true, true, false, true, -1200, -4, 150, 45, 1024, 768};
+    EXPECT_EQ(toString(*state), toString(expected));
+    EXPECT_EQ(*state, expected);
+
+    PublishedWindow silent("Silent", std::make_shared<LocalWindow>());
+    auto own = findWindow("Silent");
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(windowState(*own, &error));
+    EXPECT_EQ(error, WindowError::Refused);
+
+    child.kill();
+    EXPECT_FALSE(windowState(*window, &error));
+    EXPECT_EQ(error, WindowError::NotFound);
+}
+
+TEST(WindowsCore, AStateReadsAsKeysAndValues) {
+    WindowState state{true, false, true, false, 630, -20, 150, 45, 800, 600};
+    EXPECT_EQ(toString(state), "visible=1 topmost=0 active=1 x=630 y=-20 width=150 height=45 screen=800x600 "
+                               "minimized=0");
+    state.minimized = true;
+    state.visible = false;
+    EXPECT_EQ(toString(state), "visible=0 topmost=0 active=1 x=630 y=-20 width=150 height=45 screen=800x600 "
+                               "minimized=1");
+}
+
+TEST(WindowsProtocol, StateRepliesDecodeAsTheyWereSentAndTruncatedOnesNot) {
+    using window_protocol::Operation;
+    window_protocol::Reply told;
+    told.state = WindowState{false, true, true, false, -7, 1 << 20, 0, 45, 3840, 2160};
+    window_protocol::Reply silent;
+    silent.error = WindowError::Refused;
+    for (const auto& sent : {told, silent}) {
+        std::string message = window_protocol::encodeReply(9, Operation::State, sent);
+        uint32_t sequence = 0;
+        auto received = window_protocol::decodeReply(message, Operation::State, &sequence);
+        ASSERT_TRUE(received);
+        EXPECT_EQ(sequence, 9u);
+        EXPECT_EQ(received->error, sent.error);
+        EXPECT_EQ(received->state, sent.state);
+        for (size_t cut = 0; cut < message.size(); ++cut)
+            EXPECT_FALSE(window_protocol::decodeReply(message.substr(0, cut), Operation::State, &sequence))
+                << "cut to " << cut << " bytes";
+        EXPECT_FALSE(window_protocol::decodeReply(message + '\0', Operation::State, &sequence));
+    }
 }
 
 TEST(WindowsCore, AKilledProgramTakesItsWindowsWithIt) {

@@ -1,6 +1,7 @@
 // Published Qt windows: a dialog with a property sheet driven from another
-// process as a person would drive it, hidden windows, message boxes answered
-// by button id, and widgets of the test process itself.
+// process as a person would drive it, hidden windows, the state of a window
+// its program shows, hides, moves and keeps on top, message boxes answered by
+// button id, and widgets of the test process itself.
 
 #include "windows_support.h"
 
@@ -14,10 +15,12 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <future>
 
 namespace {
@@ -82,7 +85,95 @@ T serveUntilReady(std::future<T>& future) {
     return future.get();
 }
 
+// The helper's plain window, which its program hides, shows, moves, resizes,
+// minimizes and keeps on top when sent these commands.
+enum PlainWindowCommand {
+    kHide = 5101,
+    kShow,
+    kMoveTo37x41,
+    kResizeTo480x360,
+    kStayOnTop,
+    kStopStayingOnTop,
+    kMinimize,
+    kShowNormal,
+};
+
+class WindowsQtWindowState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        title_ = std::string("창 상태 ") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        child_ = std::make_unique<Child>(std::vector<std::string>{"qt-window", title_});
+        auto found = awaitWindow(title_);
+        auto other = awaitWindow(title_ + " other");
+        ASSERT_TRUE(found && other) << "the windows were never published";
+        window_ = *found;
+        other_ = *other;
+        ASSERT_TRUE(waitUntil([&] { return stateOf(other_).visible; })) << "the second window shows last";
+    }
+
+    static WindowState stateOf(const WindowRef& window) {
+        WindowError error = WindowError::None;
+        auto state = windowState(window, &error);
+        EXPECT_TRUE(state) << toString(error);
+        return state.value_or(WindowState{});
+    }
+
+    std::string title_;
+    std::unique_ptr<Child> child_;
+    WindowRef window_;
+    WindowRef other_;
+};
+
 } // namespace
+
+TEST_F(WindowsQtWindowState, FollowsWhatTheProgramDoesToItsWindow) {
+    QSize screen = application().primaryScreen()->size();
+    WindowState expected{true, false, false, false, 100, 80, 320, 200, screen.width(), screen.height()};
+    struct Step {
+        int command;
+        std::function<void(WindowState&)> change;
+    } steps[] = {
+        {0, [](WindowState&) {}},  // as it started
+        {kHide, [](WindowState& state) { state.visible = false; }},
+        {kMoveTo37x41, [](WindowState& state) { state.x = 37, state.y = 41; }},
+        {kShow, [](WindowState& state) { state.visible = true; }},
+        {kResizeTo480x360, [](WindowState& state) { state.width = 480, state.height = 360; }},
+        {kStayOnTop, [](WindowState& state) { state.topmost = true; }},
+        {kMinimize, [](WindowState& state) { state.minimized = true; }},
+        {kShowNormal, [](WindowState& state) { state.minimized = false; }},
+        {kStopStayingOnTop, [](WindowState& state) { state.topmost = false; }},
+        {kHide, [](WindowState& state) { state.visible = false; }},
+    };
+    for (const auto& step : steps) {
+        if (step.command != 0) {
+            ASSERT_EQ(sendCommand(window_, step.command), WindowError::None) << step.command;
+        }
+        step.change(expected);
+        WindowState state = stateOf(window_);
+        // Which window has the keyboard is the next test's matter.
+        expected.active = state.active;
+        EXPECT_EQ(toString(state), toString(expected)) << "after command " << step.command;
+    }
+}
+
+TEST_F(WindowsQtWindowState, TheActivatedWindowIsTheActiveOne) {
+    for (const auto& [target, bystander] : {std::pair{window_, other_}, std::pair{other_, window_}}) {
+        ASSERT_EQ(activateWindow(target), WindowError::None);
+        EXPECT_TRUE(waitUntil([&] { return stateOf(target).active && !stateOf(bystander).active; }))
+            << target.title << ": " << toString(stateOf(target)) << "; " << bystander.title << ": "
+            << toString(stateOf(bystander));
+    }
+}
+
+TEST_F(WindowsQtWindowState, AWindowThatWasNeverShownIsNotVisible) {
+    Child hidden({"qt-hidden", title_ + " hidden"});
+    auto window = awaitWindow(title_ + " hidden");
+    ASSERT_TRUE(window);
+    WindowState state = stateOf(*window);
+    EXPECT_FALSE(state.visible);
+    EXPECT_FALSE(state.active);
+    EXPECT_FALSE(state.topmost);
+}
 
 TEST_F(WindowsQtDialog, ControlsAreReadByAddressWithPages) {
     struct Case {
@@ -334,6 +425,31 @@ TEST(WindowsQt, WidgetsOfTheSameProcessAnswerFromAnyThread) {
     dialog.setWindowTitle(QStringLiteral("Lumitra 관리자 (2)"));
     EXPECT_FALSE(findWindow("Lumitra 관리자"));
     EXPECT_TRUE(findWindow("Lumitra 관리자 (2)"));
+}
+
+TEST(WindowsQt, AWidgetOfTheSameProcessTellsItsStateOnAnyThread) {
+    application();
+    QWidget widget;
+    widget.setWindowTitle(QStringLiteral("Lumitra Firmware Upgrade"));
+    widget.setWindowFlag(Qt::WindowStaysOnTopHint);
+    widget.setGeometry(12, 34, 200, 100);
+    ASSERT_TRUE(qt::publishWindow(&widget));
+    auto window = findWindow("Lumitra Firmware Upgrade");
+    ASSERT_TRUE(window);
+
+    auto hidden = windowState(*window);
+    ASSERT_TRUE(hidden);
+    EXPECT_FALSE(hidden->visible);
+    EXPECT_TRUE(hidden->topmost);
+    EXPECT_EQ(QRect(hidden->x, hidden->y, hidden->width, hidden->height), QRect(12, 34, 200, 100));
+
+    widget.show();
+    auto fromElsewhere = std::async(std::launch::async, [&] { return windowState(*window); });
+    auto shown = serveUntilReady(fromElsewhere);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->visible);
+    EXPECT_EQ(QRect(shown->x, shown->y, shown->width, shown->height), widget.geometry());
+    EXPECT_EQ(QSize(shown->screenWidth, shown->screenHeight), widget.screen()->size());
 }
 
 TEST(WindowsQt, ADestroyedWidgetIsWithdrawnAndARequestRacingItIsNotLeftWaiting) {

@@ -2,7 +2,6 @@
 
 #include "call_waiting_dialog.h"
 #include "resource_ids.h"
-#include "window_state_readout.h"
 
 #include "lumitra/platform/qt/window.h"
 
@@ -17,8 +16,6 @@ void publishNotifier(CallWaitingDialog& dialog) {
     qt::setControlId(dialog.notice(), kNoticeTextId);
     qt::setControlId(dialog.toggleButton(), kToggleCommand);
     qt::setControlId(dialog.endButton(), kEndCommand);
-    auto* readout = new WindowStateReadout(&dialog);
-    qt::setControlId(readout, kWindowStateId);
 
     // The buttons are hidden; the commands press them all the same.
     qt::setCommandHandler(&dialog, [&dialog](int id) {

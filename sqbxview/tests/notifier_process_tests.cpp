@@ -1,36 +1,22 @@
 // The notifier as the link agent meets it: a process whose window
 // "LumitraCallWaiting" is found by title and driven with commands 1001 and 2.
 
-#include "child_process.h"
-#include "temporary_root.h"
-
 #include "lumitra/platform/windows.h"
+#include "lumitra/testsupport/child_process.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 
 namespace {
 
 namespace platform = lumitra::platform;
+using lumitra::testsupport::ChildProcess;
+using lumitra::testsupport::waitUntil;
 
 constexpr const char* kTitle = "LumitraCallWaiting";
 constexpr int kToggle = 1001;
 constexpr int kEnd = 2;
-constexpr int kWindowState = 0xFFFE;
-
-using WindowState = std::map<std::string, std::string>;
-
-// "visible=1 topmost=1 x=630 ..." as keys and values.
-WindowState parseState(const std::string& text) {
-    WindowState state;
-    std::istringstream words(text);
-    for (std::string word; words >> word;)
-        if (auto equals = word.find('='); equals != std::string::npos)
-            state[word.substr(0, equals)] = word.substr(equals + 1);
-    return state;
-}
 
 class NotifierProcessTest : public ::testing::Test {
 protected:
@@ -38,50 +24,54 @@ protected:
         ASSERT_TRUE(notifier_.started());
         ASSERT_TRUE(waitUntil([&] { return (window_ = platform::findWindow(kTitle)).has_value(); }))
             << notifier_.standardError();
-        ASSERT_TRUE(waitUntil([&] { return state()["visible"] == "1"; })) << "the notifier starts shown";
+        ASSERT_TRUE(waitUntil([&] { return state().visible; })) << "the notifier starts shown";
         started_ = state();
     }
 
-    WindowState state() {
-        auto text = platform::controlText(*window_, {0, kWindowState});
-        return text ? parseState(*text) : WindowState{};
+    // Which window has the keyboard is left out: the off-screen platform the
+    // tests run on activates every window it shows, even one that asks not
+    // to be.
+    platform::WindowState state() {
+        platform::WindowError error = platform::WindowError::None;
+        auto state = platform::windowState(*window_, &error);
+        EXPECT_TRUE(state) << platform::toString(error);
+        platform::WindowState placed = state.value_or(platform::WindowState{});
+        placed.active = false;
+        return placed;
     }
 
     void send(int command) { ASSERT_EQ(platform::sendCommand(*window_, command), platform::WindowError::None); }
 
-    static std::string expectedX(const WindowState& state) {
-        std::string screen = state.at("screen");
-        return std::to_string(std::stoi(screen.substr(0, screen.find('x'))) - 170);
-    }
-
     ChildProcess notifier_{"sqbxview", {}};
     std::optional<platform::WindowRef> window_;
-    WindowState started_;
+    platform::WindowState started_;
 };
 
 TEST_F(NotifierProcessTest, StartsShownTopMostAtTheUpperRightCorner) {
-    EXPECT_EQ(started_["topmost"], "1");
-    EXPECT_EQ(started_["x"], expectedX(started_));
-    EXPECT_EQ(started_["y"], "20");
-    EXPECT_EQ(started_["width"], "150");
-    EXPECT_EQ(started_["height"], "45");
+    EXPECT_TRUE(started_.topmost);
+    EXPECT_FALSE(started_.minimized);
+    EXPECT_GT(started_.screenWidth, 170);
+    EXPECT_EQ(started_.x, started_.screenWidth - 170);
+    EXPECT_EQ(started_.y, 20);
+    EXPECT_EQ(started_.width, 150);
+    EXPECT_EQ(started_.height, 45);
 }
 
 TEST_F(NotifierProcessTest, ToggleHidesKeepingItsPlaceThenShowsItWhereItWas) {
     send(kToggle);
-    WindowState hidden = state();
-    EXPECT_EQ(hidden["visible"], "0");
-    EXPECT_EQ(hidden["x"], started_["x"]);
-    EXPECT_EQ(hidden["y"], started_["y"]);
-    EXPECT_EQ(hidden["topmost"], "1");
-    EXPECT_EQ(hidden["width"], "230");
+    platform::WindowState hidden = state();
+    EXPECT_FALSE(hidden.visible);
+    EXPECT_EQ(hidden.x, started_.x);
+    EXPECT_EQ(hidden.y, started_.y);
+    EXPECT_TRUE(hidden.topmost);
+    EXPECT_EQ(hidden.width, 230);
     EXPECT_TRUE(platform::findWindow(kTitle)) << "a hidden window is still found by title";
 
     send(kToggle);
-    EXPECT_EQ(state(), started_);
+    EXPECT_EQ(platform::toString(state()), platform::toString(started_));
 
     send(kToggle);
-    EXPECT_EQ(state()["visible"], "0") << "the toggle keeps alternating";
+    EXPECT_FALSE(state().visible) << "the toggle keeps alternating";
 }
 
 TEST_F(NotifierProcessTest, ListsTheNoticeAndItsHiddenButtons) {
@@ -91,6 +81,7 @@ TEST_F(NotifierProcessTest, ListsTheNoticeAndItsHiddenButtons) {
     for (const auto& control : *controls)
         byId[control.id] = control;
     ASSERT_TRUE(byId.count(1000) && byId.count(kToggle) && byId.count(kEnd));
+    EXPECT_EQ(byId.size(), 3u) << "the notice and the two buttons, nothing more";
     EXPECT_EQ(byId[1000].kind, "static");
     EXPECT_EQ(byId[1000].text, " 전화가 걸려왔습니다.");
     EXPECT_TRUE(byId[1000].visible);
@@ -110,7 +101,7 @@ TEST_F(NotifierProcessTest, EndWhileShownEndsTheProgram) {
 
 TEST_F(NotifierProcessTest, EndWhileHiddenEndsTheProgram) {
     send(kToggle);
-    ASSERT_EQ(state()["visible"], "0");
+    ASSERT_FALSE(state().visible);
     send(kEnd);
     EXPECT_EQ(notifier_.waitForExit(), 0);
     EXPECT_FALSE(platform::findWindow(kTitle));
@@ -123,7 +114,7 @@ TEST_F(NotifierProcessTest, ClosingTheWindowEndsTheProgramLikeCancel) {
 
 TEST_F(NotifierProcessTest, TheNoticeIsNoCommand) {
     EXPECT_EQ(platform::sendCommand(*window_, 1000), platform::WindowError::NoControl);
-    EXPECT_EQ(state(), started_);
+    EXPECT_EQ(platform::toString(state()), platform::toString(started_));
     EXPECT_FALSE(notifier_.waitForExit(std::chrono::milliseconds(0)));
 }
 

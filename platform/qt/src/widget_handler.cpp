@@ -3,6 +3,7 @@
 #include "controls.h"
 
 #include <QMetaObject>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
 
@@ -57,6 +58,26 @@ struct Completion {
 
 // The member function controls() hides the namespace of that name.
 namespace ops = controls;
+
+// The geometry is the one the program sets (setGeometry, move, resize): the
+// part inside the frame, which a hidden window keeps.
+WindowState stateOf(const QWidget* window) {
+    WindowState state;
+    state.visible = window->isVisible();
+    state.topmost = window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    state.active = window->isActiveWindow();
+    state.minimized = window->isMinimized();
+    QRect area = window->geometry();
+    state.x = area.x();
+    state.y = area.y();
+    state.width = area.width();
+    state.height = area.height();
+    if (const QScreen* screen = window->screen()) {
+        state.screenWidth = screen->geometry().width();
+        state.screenHeight = screen->geometry().height();
+    }
+    return state;
+}
 
 } // namespace
 
@@ -136,6 +157,11 @@ std::vector<ControlInfo> WidgetWindowHandler::controls() {
             infos.push_back(ops::describe(window, control));
         return infos;
     });
+}
+
+std::optional<WindowState> WidgetWindowHandler::state() {
+    return onWindowThread(std::optional<WindowState>(),
+                          [](QWidget* window) { return std::optional<WindowState>(stateOf(window)); });
 }
 
 void WidgetWindowHandler::activate() {

@@ -27,6 +27,7 @@ public:
     std::optional<std::string> controlText(const ControlAddress& address) override;
     WindowError setControl(const ControlAddress& address, std::string_view value) override;
     std::vector<ControlInfo> controls() override;
+    std::optional<WindowState> state() override;
     void activate() override;
     void close() override;
 

@@ -2,24 +2,25 @@
 // registrations, the buffer-too-small protocol, stale entries and the
 // failure marker.
 
-#include "child_process.h"
 #include "connection_list.h"
-#include "temporary_root.h"
 
 #include "lumitra/platform/dialup.h"
 #include "lumitra/platform/environment.h"
+#include "lumitra/testsupport/child_process.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace lumitra::platform;
+using namespace lumitra::testsupport;
 
 constexpr const char* kTerminalDevice = "Lumitra QBX330DX ISDN Modem";
 

@@ -1,12 +1,11 @@
 // The status window of a connection as the link agent drives it: found by
 // title, its channel count in control 1022, and the buttons 1019 and 1020.
 
-#include "child_process.h"
 #include "connection_list.h"
-#include "temporary_root.h"
 
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/windows.h"
+#include "lumitra/testsupport/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +14,7 @@
 namespace {
 
 namespace platform = lumitra::platform;
+using namespace lumitra::testsupport;
 
 constexpr const char* kTerminalDevice = "Lumitra QBX330DX ISDN Modem";
 constexpr int kAddChannel = 1019;

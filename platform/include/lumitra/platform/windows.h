@@ -3,7 +3,7 @@
 // under its exact title while it exists, shown or hidden, so that other
 // programs (and lumienv) can find it by title and drive it like a person:
 // send a command id (a click of that control), read or set a control, list
-// its controls, activate it or close it.
+// its controls, ask how it stands on the screen, activate it or close it.
 //
 // Each publishing process serves its windows on one abstract Unix socket named
 // after the environment and the process; each window has a record file in
@@ -63,6 +63,31 @@ struct ControlAddress {
     static std::optional<ControlAddress> parse(std::string_view text);
 };
 
+// How a window stands on the screen, as a person would see it. Scripts and
+// tests read it to tell whether a program shows a window, where, and whether
+// it stays above the others; nothing in a window's controls tells that.
+struct WindowState {
+    bool visible = false;
+    bool topmost = false;    // stays above windows that are not top-most
+    bool active = false;     // the window that has the keyboard (on the off-screen
+                             // platform, each program has one of its own)
+    bool minimized = false;
+    // Where the program placed the window, inside its frame, in screen
+    // pixels; kept while the window is hidden.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    // The screen the window is on.
+    int screenWidth = 0;
+    int screenHeight = 0;
+
+    bool operator==(const WindowState&) const = default;
+};
+// "visible=1 topmost=1 active=0 x=630 y=20 width=150 height=45 screen=800x600
+// minimized=0", as `lumienv state` prints it.
+std::string toString(const WindowState& state);
+
 struct WindowRef {
     int pid = 0;
     uint32_t serial = 0;        // the window's number inside its process
@@ -75,7 +100,8 @@ enum class WindowError {
     None,
     NotFound,      // no window with that title, or it died
     NoControl,     // the window has no such control
-    Refused,       // the control cannot take that (disabled, wrong kind, bad value)
+    Refused,       // the control cannot take that (disabled, wrong kind, bad value),
+                   // or the window does not tell its state
     TimedOut,      // the window's program did not answer in time
     Failed,        // the connection broke (the program died while answering)
 };
@@ -100,6 +126,8 @@ public:
     // a slider.
     virtual WindowError setControl(const ControlAddress& address, std::string_view value) = 0;
     virtual std::vector<ControlInfo> controls() = 0;
+    // Nothing for a window that does not tell (the sender gets Refused).
+    virtual std::optional<WindowState> state() { return std::nullopt; }
     virtual void activate() = 0;
     virtual void close() = 0;
 };
@@ -160,6 +188,9 @@ WindowError setControl(const WindowRef& window, const ControlAddress& address, s
                        Milliseconds timeout = kDefaultSendTimeout);
 std::optional<std::vector<ControlInfo>> listControls(const WindowRef& window, WindowError* error = nullptr,
                                                      Milliseconds timeout = kDefaultSendTimeout);
+// Refused when the window does not tell its state.
+std::optional<WindowState> windowState(const WindowRef& window, WindowError* error = nullptr,
+                                       Milliseconds timeout = kDefaultSendTimeout);
 WindowError activateWindow(const WindowRef& window, Milliseconds timeout = kDefaultSendTimeout);
 WindowError closeWindow(const WindowRef& window, Milliseconds timeout = kDefaultSendTimeout);
 

@@ -1,0 +1,100 @@
+#include "lumitra/devicelink/version.h"
+
+#include <array>
+
+#include "lumitra/devicelink/clock.h"
+#include "lumitra/devicelink/commands.h"
+#include "lumitra/devicelink/reply.h"
+#include "lumitra/devicelink/sync_connection.h"
+#include "lumitra/devicelink/trace.h"
+
+namespace lumitra::devicelink {
+
+namespace {
+
+constexpr Milliseconds kFailedReadPause{10};
+
+// Reads the answer one byte at a time until it is complete or the budget,
+// counted from `start`, is spent.
+std::string readVersionAnswer(SyncConnection& connection, TimePoint start) {
+    Clock& clock = currentClock();
+    TimePoint end = start + kVersionBudget;
+    std::string answer;
+    while (answer.size() < kVersionAnswerSize && clock.now() < end) {
+        uint8_t byte = 0;
+        auto count = connection.read({&byte, 1}, readDeadline(end));
+        if (count == 1)
+            answer += static_cast<char>(byte);
+        else if (!count)
+            clock.sleepFor(std::min(kFailedReadPause, std::chrono::duration_cast<Milliseconds>(end - clock.now())));
+    }
+    return answer;
+}
+
+// The first two digits, a point and the last two. A zero byte ends the text
+// early, as in any C string the terminal's bytes land in.
+std::string dottedVersion(std::string_view fourDigits) {
+    auto pair = [fourDigits](std::size_t at) {
+        return at < fourDigits.size() ? fourDigits.substr(at, 2) : std::string_view{};
+    };
+    std::string text;
+    text += pair(0);
+    text += '.';
+    text += pair(2);
+    return text.substr(0, text.find('\0'));
+}
+
+std::string withoutLeadingZero(std::string_view text) {
+    if (text.starts_with('0'))
+        text.remove_prefix(1);
+    return std::string(text);
+}
+
+// The four digits stand in bytes 3 to 6 of "\r\nDDDD\r\n".
+std::string versionFromAnswer(std::string_view answer) {
+    std::string_view digits = answer.substr(2, 4);
+    for (char digit : digits)
+        trace("isdigit:%d\n", static_cast<int>(static_cast<unsigned char>(digit)));
+    std::string dotted = dottedVersion(digits);
+    trace("version info=%s\n", dotted.c_str());
+    return withoutLeadingZero(dotted);
+}
+
+} // namespace
+
+std::string buildVersionText(std::string_view fourDigits) {
+    return withoutLeadingZero(dottedVersion(fourDigits));
+}
+
+bool QueryVersion(std::string& versionText) {
+    TimePoint start = currentClock().now();
+    auto connection = beginTransaction();
+    if (!connection) {
+        versionText = kUnknownVersionText;
+        return false;
+    }
+
+    bool succeeded = false;
+    if (!SetupCom(*connection)) {
+        versionText = kUnknownVersionText;
+    } else if (!connection->writeAll(kCommandVersion)) {
+        trace("WriteComm err\n");
+        versionText = kUnknownVersionText;
+    } else {
+        std::string answer = readVersionAnswer(*connection, start);
+        trace("Version Response:%d bytes\n", static_cast<int>(answer.size()));
+        if (answer.size() < kVersionAnswerSize) {
+            versionText = kUnknownVersionText;
+            return false;
+        }
+        versionText = versionFromAnswer(answer);
+        succeeded = true;
+    }
+
+    trace("ver:%s\n", versionText.c_str());
+    if (ReadReply(*connection) != ReplyCode::Ok)
+        succeeded = false;
+    return succeeded;
+}
+
+} // namespace lumitra::devicelink
