@@ -127,6 +127,14 @@ int main(int argc, char** argv) {
     }
     const fs::path root = pattern;
     ::setenv("LUMITRA_ROOT", root.c_str(), 1);
+    // The temporary environment goes on every way out.
+    struct RemoveRoot {
+        fs::path root;
+        ~RemoveRoot() {
+            std::error_code ignored;
+            fs::remove_all(root, ignored);
+        }
+    } removeRoot{root};
 
     termsim::Launch launch;
     launch.program = simulatorProgram(argv[0]);
@@ -192,8 +200,5 @@ int main(int argc, char** argv) {
     std::printf("the same without the exclusive open + close (estimate): %.2f\n",
                 (linked.median - exclusiveOpen.median) / plain.median);
 
-    simulator.reset();
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
     return 0;
 }

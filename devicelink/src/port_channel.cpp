@@ -104,6 +104,8 @@ struct PortChannel::Core {
         if (count == 0)
             return 0;
         DataReceived = true;
+        // The bytes asked for are already waiting, so the read completes at
+        // once: there is no pending read to wait for here.
         auto deadline = SteadyClock::now() + std::chrono::milliseconds(kChannelTimeouts.readTotalConstant);
         auto read = port->read(buffer.first(count), deadline);
         int error = errno;
@@ -189,12 +191,16 @@ std::unique_ptr<PortChannel> PortChannel::Create(OwnerWindow owner, DataSink sin
 PortChannel::PortChannel(OwnerWindow owner, DataSink sink) : owner_(owner), sink_(std::move(sink)) {}
 
 PortChannel::~PortChannel() {
+    // Detached first, so a write by window can no longer reach the channel
+    // while it closes.
+    {
+        Attachments& table = attachments();
+        std::lock_guard lock(table.mutex);
+        auto found = table.channels.find(owner_);
+        if (found != table.channels.end() && found->second == this)
+            table.channels.erase(found);
+    }
     Close();
-    Attachments& table = attachments();
-    std::lock_guard lock(table.mutex);
-    auto found = table.channels.find(owner_);
-    if (found != table.channels.end() && found->second == this)
-        table.channels.erase(found);
 }
 
 bool PortChannel::Open(CursorControl* cursor) {

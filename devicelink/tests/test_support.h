@@ -58,7 +58,9 @@ std::optional<std::string> instanceValue(TerminalModel model, int instance, std:
 void mapPort(std::string_view comName, const std::filesystem::path& device);
 
 // The terminal simulator, its line mapped as COM2 of the environment.
-// Nothing when it does not start (error says why).
+// Nothing when it does not start (error says why). With
+// DEVICELINK_TERMSIM_TRANSCRIPT naming a directory, the simulator writes its
+// transcript there (PID.txt), for looking into a failed run.
 std::unique_ptr<termsim::Simulator> startSimulator(std::vector<std::string> arguments, std::string* error);
 
 // The terminal's end of a pseudo-terminal pair. The device link opens the

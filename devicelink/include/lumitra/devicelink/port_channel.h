@@ -8,8 +8,8 @@
 // Principles of operation:
 // - A channel belongs to the window that created it and is attached to that
 //   window, so the write path can find it from the window alone.
-// - Two threads touch an open channel: the opener (writes, close) and the
-//   reader. They share only the connected flag, the reader-running flag and
+// - Two threads touch an open channel: the opener (opens, writes, closes;
+//   these belong to it alone) and the reader. They share only the connected flag, the reader-running flag and
 //   the port. Closing clears the connected flag and then changes the event
 //   mask, which releases the reader's wait; the opener touches the port again
 //   only once the reader has gone.
