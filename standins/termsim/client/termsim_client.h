@@ -8,6 +8,7 @@
 //                                              .environment = {{"LUMITRA_ROOT", root}}});
 //   terminal->set("offhook", "1");
 //   terminal->fault("truncate 3");
+//   terminal->fault("reply AT#DN% ERROR3");   // the next commit is refused
 //   auto record = terminal->get("record");
 //
 // The child gets SIGKILL when the thread that started it ends, so a crashed

@@ -34,14 +34,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
-// Where "AT" begins; what the line carried before it is noise.
-std::optional<size_t> findAt(std::string_view line) {
-    for (size_t i = 0; i + 1 < line.size(); ++i)
-        if (upper(line[i]) == 'A' && upper(line[i + 1]) == 'T')
-            return i;
-    return std::nullopt;
-}
-
 constexpr std::array<std::pair<std::string_view, SwitchType>, 5> kSwitchDefaultCommands{{
     {"!101", SwitchType::Tdx1B},
     {"!102", SwitchType::Tdx10A},
@@ -57,11 +49,18 @@ constexpr std::string_view kDefaultsKeepingSwitchType = "#DNJH";
 
 } // namespace
 
+std::optional<std::string_view> commandOfLine(std::string_view line) {
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        if (upper(line[i]) == 'A' && upper(line[i + 1]) == 'T')
+            return line.substr(i);
+    return std::nullopt;
+}
+
 std::string CommandInterpreter::answerLine(std::string_view line, CommandEffects& effects) {
-    auto at = findAt(line);
-    if (!at)
+    auto command = commandOfLine(line);
+    if (!command)
         return {};
-    return answerCommand(line.substr(*at + 2), effects);
+    return answerCommand(command->substr(2), effects);
 }
 
 std::string CommandInterpreter::answerOverlongLine() { return error(); }

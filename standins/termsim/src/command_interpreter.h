@@ -6,6 +6,7 @@
 
 #include "terminal_state.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,10 @@ namespace termsim {
 
 // The loader's access command; it travels only inside a DLE frame.
 inline constexpr std::string_view kLoaderAccessCommand = "BF*&~^%$#+!)(~^*\r";
+
+// The command a line carries, from its "AT" on (what comes before is line
+// noise); nothing for a line without "AT".
+std::optional<std::string_view> commandOfLine(std::string_view line);
 
 struct CommandEffects {
     bool recordChanged = false;

@@ -2,6 +2,7 @@
 
 #include "hex_text.h"
 #include "simulator.h"
+#include "transcript.h"
 
 #include <charconv>
 
@@ -111,7 +112,7 @@ std::string Simulator::get(std::string_view key) const {
     if (key == "sent")
         return ok(std::to_string(writer_->bytesSent()));
     if (key == "faults")
-        return ok(faults_.describe());
+        return ok(faults_.describe() + terminal_->replyFaults().describe());
     if (key == "loader-idle")
         return ok(std::to_string(loader.idleTime().count()));
     return refused("unknown key '" + std::string(key) + "'");
@@ -184,6 +185,7 @@ std::string Simulator::fault(const std::vector<std::string_view>& words) {
     if (name == "clear" && words.size() == 2) {
         faults_ = AnswerFaults();
         loaderFaults = LoaderFaults();
+        terminal_->replyFaults().clear();
         note("faults cleared");
         return ok();
     }
@@ -207,6 +209,17 @@ std::string Simulator::fault(const std::vector<std::string_view>& words) {
             faults_.overlong = static_cast<size_t>(*count);
         else
             faults_.delay = Milliseconds(*count);
+    } else if (name == "reply" && (words.size() == 4 || words.size() == 5)) {
+        std::string_view command = argument(2);
+        auto result = unescapeBytes(argument(3));
+        auto times = words.size() == 5 ? number(argument(4), 0, kMaxCount) : std::optional<long>(1);
+        if (commandOfLine(command) != command)
+            return refused("reply takes a command starting with AT, e.g. AT#DN%");
+        if (!result || result->empty())
+            return refused("reply takes a result such as ERROR3 (escapes as in the transcript)");
+        if (!times)
+            return refused("reply takes a count of commands to answer");
+        terminal_->replyFaults().set(command, *result, static_cast<int>(*times));
     } else if (name == "refuse-block" && words.size() == 4) {
         auto block = number(argument(2), 1, kMaxCount);
         auto times = number(argument(3), 0, kMaxCount);
@@ -236,7 +249,7 @@ std::string Simulator::status() const {
     for (std::string_view key : {"mode", "line", "model", "firmware", "memory", "offhook", "protocol", "commits",
                                  "halves", "blocks", "refused"})
         text += std::string(key) + "=" + get(key).substr(3) + " ";
-    return text + faults_.describe();
+    return text + faults_.describe() + terminal_->replyFaults().describe();
 }
 
 } // namespace termsim

@@ -170,6 +170,16 @@ and exits 0, or prints the message and exits 1):
   fault delay MS                hold every answer back MS milliseconds
   fault truncate N|off          cut answers to N bytes
   fault overlong N              append N junk bytes ("JUNK...") to answers
+  fault reply COMMAND RESULT [N]
+                                answer the next N (1) command lines whose
+                                command starts with COMMAND (from "AT" on, case
+                                ignored; the longest COMMAND set wins) with
+                                CR LF RESULT CR LF, without carrying them out;
+                                e.g. "fault reply AT#DN% ERROR3" answers the
+                                next commit ERROR3 and changes nothing. RESULT
+                                may use the transcript's escapes (\x20 for a
+                                space); N 0 withdraws. Other faults still
+                                shape the reply
   fault refuse-block K N        answer "u" to firmware block K (from 1) N times
   fault silent-after-block K|off  no loader verdicts after block K
   fault hangup                  close the line for good
@@ -180,6 +190,7 @@ Examples:
   termsim --model QBX330DX --record /tmp/rec.bin --com COM2
   termsim ctl /tmp/termsim-1234.sock set offhook 1
   termsim ctl /tmp/termsim-1234.sock get record
+  termsim ctl /tmp/termsim-1234.sock fault reply AT#DN% ERROR3
 )";
 }
 

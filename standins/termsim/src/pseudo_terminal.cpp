@@ -27,6 +27,17 @@ bool setRawLine(int master) {
     return ::tcsetattr(master, TCSANOW, &settings) == 0;
 }
 
+// A slave handle opened and closed once. Until then the master reads like a
+// port held open with nothing to say; afterwards it reads as closed until a
+// PC opens the device.
+bool openAndCloseSlave(const std::filesystem::path& device) {
+    int slave = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0)
+        return false;
+    ::close(slave);
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<PseudoTerminal> PseudoTerminal::create(std::string* error) {
@@ -44,7 +55,8 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::create(std::string* error) {
     }
     pty->device_ = name;
     int flags = ::fcntl(pty->master_, F_GETFL);
-    if (flags < 0 || ::fcntl(pty->master_, F_SETFL, flags | O_NONBLOCK) != 0 || !setRawLine(pty->master_)) {
+    if (flags < 0 || ::fcntl(pty->master_, F_SETFL, flags | O_NONBLOCK) != 0 || !setRawLine(pty->master_) ||
+        !openAndCloseSlave(pty->device_)) {
         *error = systemError("cannot set up the pseudo-terminal");
         return nullptr;
     }
@@ -64,58 +76,57 @@ PseudoTerminal::~PseudoTerminal() {
         ::close(master_);
 }
 
-bool PseudoTerminal::readOpenEvents() {
-    bool wasOpen = openHandles_ > 0;
-    bool sawClose = false;
+void PseudoTerminal::takeOpenEvents() {
+    if (watch_ < 0)
+        return;
     alignas(inotify_event) char buffer[4096];
     for (;;) {
         ssize_t got = ::read(watch_, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            break;
-        for (ssize_t offset = 0; offset < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            if (event->mask & IN_OPEN) {
-                if (ownOpensToSkip_ > 0)
-                    --ownOpensToSkip_;
-                else
-                    ++openHandles_;
-            }
-            if (event->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
-                if (ownClosesToSkip_ > 0) {
-                    --ownClosesToSkip_;
-                } else if (openHandles_ > 0) {
-                    --openHandles_;
-                    sawClose = true;
-                }
-            }
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
+            return;
     }
-    // A close followed at once by a new open cannot tell which unread bytes
-    // were the old session's, so only a port left closed is cleaned.
-    return (wasOpen || sawClose) && openHandles_ == 0;
 }
 
-bool PseudoTerminal::noteNoSlaveOpen() {
-    if (openHandles_ == 0)
-        return false;
-    openHandles_ = 0;
-    return true;
+PseudoTerminal::Input PseudoTerminal::read(std::span<uint8_t> buffer, size_t* count) {
+    *count = 0;
+    if (master_ < 0)
+        return Input::PortFree;
+    for (;;) {
+        ssize_t got = ::read(master_, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got > 0) {
+            portOpen_ = true;
+            *count = static_cast<size_t>(got);
+            return Input::Bytes;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            portOpen_ = true;
+            return Input::Drained;
+        }
+        // EIO: the last slave handle is closed and its bytes are all read.
+        // Any other failure leaves nothing to read either; the open watch
+        // says when to try again.
+        portOpen_ = false;
+        return Input::PortFree;
+    }
 }
 
 void PseudoTerminal::discardUnreadAnswers() {
     if (master_ < 0)
         return;
-    // Only the slave side can flush its own input queue.
+    // Only the slave side can flush the bytes the slave already holds (a
+    // flush through the master reaches those still on their way only). This
+    // open is over before the master is read again, and what the master says
+    // then is the PC's, so it cannot be taken for a PC's open or close; its
+    // watch events only cause one more look.
     int slave = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slave < 0)
-        return;  // held exclusively by a new PC open; nothing to be done
-    ++ownOpensToSkip_;
+        return;  // held exclusively (TIOCEXCL): the bytes cannot be reached
     ::tcflush(slave, TCIFLUSH);
     ::close(slave);
-    ++ownClosesToSkip_;
 }
 
 void PseudoTerminal::hangUp() {
@@ -125,7 +136,7 @@ void PseudoTerminal::hangUp() {
     if (watch_ >= 0)
         ::close(watch_);
     watch_ = -1;
-    openHandles_ = 0;
+    portOpen_ = false;
 }
 
 } // namespace termsim

@@ -5,14 +5,22 @@
 //
 // A real line loses what the terminal sends while the PC's port is closed,
 // and a PC that closes its port loses what it had not read. The simulator
-// does the same: it follows the opens and closes of the device (inotify),
-// drops answers while no PC holds the port, and when the PC closes it
-// discards the answer bytes the PC left unread. Following the opens also
-// keeps the event loop from spinning on the hang-up state a pty master shows
-// while no slave is open.
+// does the same, and learns whether a PC holds the port from the master
+// itself: while a slave handle is open, reading the master gives the PC's
+// bytes or nothing yet (EAGAIN); once the last handle is closed it gives the
+// bytes still on their way and then EIO, and poll reports a hang-up for as
+// long as the port stays closed. So the master is waited on only while the
+// port is open. While it is closed, the open watch (inotify on the device)
+// wakes the simulator to read the master again. Its events are wake-ups and
+// nothing more: they are never counted, because inotify merges identical
+// events that follow each other, and an open merged away must not leave the
+// PC's bytes unread.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 
 namespace termsim {
@@ -20,25 +28,34 @@ namespace termsim {
 class PseudoTerminal {
 public:
     // A new pseudo-terminal in raw mode, 8 data bits, 115200 bit/s until the
-    // PC sets its own line.
+    // PC sets its own line; its port reads as closed until a PC opens it.
     static std::unique_ptr<PseudoTerminal> create(std::string* error);
     ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
     int master() const { return master_; }        // -1 after hang-up
-    int openWatch() const { return watch_; }      // readable when the device was opened or closed
+    int openWatch() const { return watch_; }      // readable after the device was opened or closed
     const std::filesystem::path& device() const { return device_; }
 
-    bool pcHasPortOpen() const { return openHandles_ > 0 && master_ >= 0; }
+    // What the last read of the master found; false after a hang-up.
+    bool pcHasPortOpen() const { return portOpen_ && master_ >= 0; }
     bool hungUp() const { return master_ < 0; }
 
-    // Reads the device's open and close events. True when the PC's last
-    // handle was closed and none is open now.
-    bool readOpenEvents();
-    // The master reported that no slave is open (a fallback to the events).
-    // True when this closes the port.
-    bool noteNoSlaveOpen();
+    // Empties the open watch. Done before the master is read, so an open
+    // that comes after the read leaves an event that ends the next wait.
+    void takeOpenEvents();
+
+    enum class Input {
+        Bytes,     // bytes the PC sent; more may follow
+        Drained,   // a PC holds the port and nothing more is waiting
+        PortFree,  // no PC holds the port and nothing is left to read
+    };
+    // Reads what the PC sent into buffer (count set for Bytes), and follows
+    // the port: bytes or a drained line mean a PC has it open, a free port
+    // means the last PC handle is closed.
+    Input read(std::span<uint8_t> buffer, size_t* count);
+
     // Drops what the terminal sent and the PC did not read.
     void discardUnreadAnswers();
 
@@ -52,10 +69,7 @@ private:
     int master_ = -1;
     int watch_ = -1;
     std::filesystem::path device_;
-    int openHandles_ = 0;
-    // The simulator's own opens of the device, whose events are not the PC's.
-    int ownOpensToSkip_ = 0;
-    int ownClosesToSkip_ = 0;
+    bool portOpen_ = false;
 };
 
 } // namespace termsim

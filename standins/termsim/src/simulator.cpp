@@ -148,6 +148,8 @@ void Simulator::serve() {
         std::vector<pollfd> fds;
         fds.push_back({signalFd_, POLLIN, 0});
         short masterEvents = static_cast<short>(POLLIN | (writer_->waitingForRoom() ? POLLOUT : 0));
+        // A closed port's master reports a hang-up without end, so it is
+        // waited on only while open; the open watch stands in while closed.
         fds.push_back({pty_->pcHasPortOpen() ? pty_->master() : -1, masterEvents, 0});
         fds.push_back({pty_->openWatch(), POLLIN, 0});
         control_->appendPollFds(fds);
@@ -166,57 +168,66 @@ void Simulator::serve() {
                 note("signal " + std::to_string(signal.ssi_signo) + " received");
             return;
         }
+        // The watch is emptied before the master is read: an open after that
+        // read leaves an event behind, which ends the next wait.
+        bool lookAtLine = false;
+        if (fds[2].revents & POLLIN) {
+            pty_->takeOpenEvents();
+            lookAtLine = true;
+        }
         if (fds[1].revents & POLLOUT)
             writer_->roomAvailable();
         if (fds[1].revents & (POLLIN | POLLHUP | POLLERR))
-            readFromPc(now);
-        if (fds[2].revents & POLLIN) {
-            bool wasOpen = pty_->pcHasPortOpen();
-            bool closed = pty_->readOpenEvents();
-            if (closed)
-                portClosed(now);
-            else if (!wasOpen && pty_->pcHasPortOpen())
-                note("port opened on the PC");
-        }
+            lookAtLine = true;
+        if (lookAtLine)
+            followLine(now);
         control_->service(std::span(fds).subspan(3), handler);
         terminal_->tick(now);
         writer_->writeDue(now);
     }
 }
 
-void Simulator::readFromPc(TimePoint now) {
-    if (pty_->hungUp())
-        return;
+// Reads all the PC sent and follows its opens and closes, as the master
+// tells them.
+void Simulator::followLine(TimePoint now) {
     uint8_t buffer[4096];
-    bool noSlaveOpen = false;
     for (;;) {
-        ssize_t got = ::read(pty_->master(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
+        bool wasOpen = pty_->pcHasPortOpen();
+        size_t count = 0;
+        PseudoTerminal::Input input = pty_->read(buffer, &count);
+        if (!wasOpen && pty_->pcHasPortOpen())
+            note("port opened on the PC");
+        if (input == PseudoTerminal::Input::Bytes) {
+            receive(std::span<const uint8_t>(buffer, count), now);
             continue;
-        if (got < 0 && errno == EIO)
-            noSlaveOpen = true;
-        if (got <= 0)
-            break;
-        auto bytes = std::span<const uint8_t>(buffer, static_cast<size_t>(got));
-        bytesReceived_ += bytes.size();
-        transcript_.fromPc(bytes);
-        for (std::string& answer : terminal_->receive(bytes, now)) {
-            size_t size = answer.size();
-            auto shaped = shapeAnswer(std::move(answer), faults_, noise_);
-            if (shaped)
-                writer_->send(std::move(*shaped), now + faults_.delay);
-            else
-                note("silence: answer of " + std::to_string(size) + " bytes not sent");
         }
+        if (wasOpen && !pty_->pcHasPortOpen()) {
+            portClosed(now);
+            continue;  // a PC may have opened the port again meanwhile
+        }
+        return;
     }
-    if (noSlaveOpen && pty_->noteNoSlaveOpen())
-        portClosed(now);
+}
+
+void Simulator::receive(std::span<const uint8_t> bytes, TimePoint now) {
+    bytesReceived_ += bytes.size();
+    transcript_.fromPc(bytes);
+    for (std::string& answer : terminal_->receive(bytes, now)) {
+        size_t size = answer.size();
+        auto shaped = shapeAnswer(std::move(answer), faults_, noise_);
+        if (shaped)
+            writer_->send(std::move(*shaped), now + faults_.delay);
+        else
+            note("silence: answer of " + std::to_string(size) + " bytes not sent");
+    }
 }
 
 void Simulator::portClosed(TimePoint now) {
     note("port closed on the PC");
-    readFromPc(now);         // what the PC sent just before it closed
-    writer_->writeDue(now);  // answers due now have nobody to go to
+    // Answers due now have nobody to go to, even one that was waiting for
+    // room on the line.
+    writer_->roomAvailable();
+    writer_->writeDue(now);
     pty_->discardUnreadAnswers();
 }
 

@@ -35,7 +35,8 @@ private:
     bool mapComPort(std::string* error);
     void unmapComPort();
     void serve();
-    void readFromPc(TimePoint now);
+    void followLine(TimePoint now);
+    void receive(std::span<const uint8_t> bytes, TimePoint now);
     void portClosed(TimePoint now);
     void hangUp();
     std::optional<TimePoint> nextWake(TimePoint now) const;

@@ -20,7 +20,22 @@ std::vector<std::string> Terminal::receive(std::span<const uint8_t> bytes, TimeP
     return answers;
 }
 
+// A reply fault takes the place of the command: it is not carried out.
+std::optional<std::string> Terminal::chosenReply(const CommandItem& item) {
+    if (item.kind != CommandItem::Kind::Line || replyFaults_.empty())
+        return std::nullopt;
+    auto command = commandOfLine(item.text);
+    if (!command)
+        return std::nullopt;
+    auto reply = replyFaults_.take(*command);
+    if (reply)
+        listener_.note("fault reply: the command is answered as chosen, not carried out");
+    return reply;
+}
+
 std::string Terminal::answerCommandItem(const CommandItem& item) {
+    if (auto reply = chosenReply(item))
+        return *reply;
     CommandEffects effects;
     std::string answer;
     switch (item.kind) {

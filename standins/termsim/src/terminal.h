@@ -9,6 +9,7 @@
 #include "command_interpreter.h"
 #include "command_reader.h"
 #include "firmware_loader.h"
+#include "reply_faults.h"
 #include "terminal_state.h"
 
 #include <span>
@@ -40,17 +41,21 @@ public:
 
     TerminalState& state() { return state_; }
     const TerminalState& state() const { return state_; }
+    ReplyFaults& replyFaults() { return replyFaults_; }
+    const ReplyFaults& replyFaults() const { return replyFaults_; }
     FirmwareLoader& loader() { return loader_; }
     const FirmwareLoader& loader() const { return loader_; }
 
 private:
     std::string answerCommandItem(const CommandItem& item);
+    std::optional<std::string> chosenReply(const CommandItem& item);
 
     TerminalState state_;
     TerminalListener& listener_;
     CommandReader reader_;
     CommandInterpreter interpreter_;
     FirmwareLoader loader_;
+    ReplyFaults replyFaults_;
     bool inLoader_ = false;
 };
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@
 namespace termsim {
 
 std::string escapeBytes(std::span<const uint8_t> bytes);
+// The bytes an escaped text stands for; nothing when an escape is not one
+// of the above.
+std::optional<std::string> unescapeBytes(std::string_view text);
 
 class Transcript {
 public:

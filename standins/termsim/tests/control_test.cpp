@@ -42,6 +42,9 @@ TEST_F(TermsimControlTest, CtlPrintsValuesAndReportsRefusalsInItsExitStatus) {
     EXPECT_EQ(runTermsim("ctl " + socket + " set offhook 1").exitStatus, 0);
     EXPECT_EQ(terminal->get("offhook"), "1");
 
+    EXPECT_EQ(runTermsim("ctl " + socket + " fault reply AT#DN% ERROR3").exitStatus, 0);
+    EXPECT_EQ(terminal->get("faults"), "silence=off truncate=off overlong=0 garbage=0 delay=0 reply AT#DN%=ERROR3x1");
+
     EXPECT_EQ(runTermsim("ctl " + socket + " set offhook maybe").exitStatus, 1);
     EXPECT_EQ(runTermsim("ctl " + socket + " fly").exitStatus, 1);
     EXPECT_EQ(runTermsim("ctl " + (directory.path() / "nothing.sock").string() + " ping").exitStatus, 2);
@@ -84,6 +87,7 @@ TEST_F(TermsimControlTest, BadOptionsStopTheStartWithAUsageError) {
     CommandResult help = runTermsim("--help");
     EXPECT_EQ(help.exitStatus, 0);
     EXPECT_NE(help.output.find("fault refuse-block"), std::string::npos);
+    EXPECT_NE(help.output.find("fault reply COMMAND RESULT"), std::string::npos);
 }
 
 TEST_F(TermsimControlTest, ComOptionMapsThePortInTheEnvironmentUntilExit) {

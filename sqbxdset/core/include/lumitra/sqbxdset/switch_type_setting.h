@@ -1,0 +1,20 @@
+#pragma once
+// The registry value "Switch Type" under HKEY_CURRENT_USER\Software\Lumitra
+// ISDN: the operator switch type remembered between runs, for when no record
+// can be read at start-up.
+
+#include <optional>
+#include <string_view>
+
+namespace lumitra::sqbxdset {
+
+inline constexpr std::string_view kSwitchTypeValue = "Switch Type";
+
+// The stored operator switch type (0 ... 4), or nothing when the value is
+// missing, not a number, or out of range.
+std::optional<int> readSwitchTypeSetting();
+
+// Stores the operator switch type as a number, creating the key if needed.
+bool writeSwitchTypeSetting(int operatorSwitchType);
+
+}  // namespace lumitra::sqbxdset

@@ -1,0 +1,269 @@
+#include "page2_switch_type.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "advanced_dialogs.h"
+#include "controls.h"
+#include "control_ids.h"
+#include "lumitra/devicelink/trace.h"
+#include "lumitra/devicelink/version.h"
+#include "lumitra/sqbxdset/string_table.h"
+#include "page_header.h"
+#include "session.h"
+
+namespace lumitra::sqbxdset {
+
+namespace {
+
+QButtonGroup* exclusiveGroup(QWidget* owner, std::initializer_list<QRadioButton*> radios) {
+    auto* group = new QButtonGroup(owner);
+    for (QRadioButton* radio : radios) group->addButton(radio);
+    return group;
+}
+
+}  // namespace
+
+Page2::Page2(Session& session, QWidget* parent) : SheetPage(kSwitchTypePageTitle, parent), session_(session) {}
+
+void Page2::createControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(makePageHeader(QStringLiteral("ISDN 의 교환기타입과 발신방법 등을 지정합니다."),
+                                     QStringLiteral("Lumitra ISDN 단말기를 설치한후 아래항목을 설정하십시오."), this));
+    layout->addWidget(makeSwitchTypeGroup());
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(makeDiallingGroup());
+    middle->addWidget(makeToneGroup(), 1);
+    layout->addLayout(middle);
+    layout->addWidget(makeBottomRow());
+    layout->addStretch(1);
+}
+
+QWidget* Page2::makeSwitchTypeGroup() {
+    auto* group = makeGroup(kNoId, QStringLiteral("교환기 타입"), this);
+    auto* columns = new QHBoxLayout(group);
+    switchTypeColumn_ = new QVBoxLayout;
+    tdx1b_ = makeRadio(control::kTdx1b, QStringLiteral("한국(TDX-1B)"), group);
+    tdx10a_ = makeRadio(control::kTdx10a, QStringLiteral("한국(TDX-10A)"), group);
+    koreaTelecom_ = makeRadio(control::kKoreaTelecom, QStringLiteral("한국통신(TDX-100)"), group);
+    att_ = makeRadio(control::kAtt, QStringLiteral("한국(AT&&T)"), group);
+    hanaro_ = makeRadio(control::kHanaro, QStringLiteral("하나로통신(TDX-100)"), group);
+    showSwitchTypeOrder();
+    columns->addLayout(switchTypeColumn_);
+
+    // Exchanges of other countries: shown, never selectable.
+    auto* foreign = new QVBoxLayout;
+    QRadioButton* foreignRadios[] = {
+        makeRadio(control::kUsNi1, QStringLiteral("미국(NI-1)"), group),
+        makeRadio(control::kUsAtt, QStringLiteral("미국(AT&&T)"), group),
+        makeRadio(control::kUsDms100, QStringLiteral("미국(DMS100)"), group),
+        makeRadio(control::kEtsi, QStringLiteral("유럽(ETSI)"), group),
+    };
+    auto* all = exclusiveGroup(this, {tdx1b_, tdx10a_, koreaTelecom_, att_, hanaro_});
+    for (QRadioButton* radio : foreignRadios) {
+        radio->setEnabled(false);
+        all->addButton(radio);
+        foreign->addWidget(radio);
+    }
+    foreign->addStretch(1);
+    columns->addLayout(foreign);
+
+    connect(hanaro_, &QRadioButton::clicked, this, [this] { onHanaroClicked(); });
+    for (QRadioButton* radio : {tdx1b_, tdx10a_, koreaTelecom_, att_})
+        connect(radio, &QRadioButton::clicked, this, [this] { onOtherSwitchTypeClicked(); });
+    return group;
+}
+
+QWidget* Page2::makeDiallingGroup() {
+    auto* group = makeGroup(kNoId, QStringLiteral("발신방식"), this);
+    auto* column = new QVBoxLayout(group);
+    enbloc_ = makeRadio(control::kEnbloc, QStringLiteral("Enbloc"), group);
+    overlap_ = makeRadio(control::kOverlap, QStringLiteral("Overlap"), group);
+    column->addWidget(enbloc_);
+    column->addWidget(overlap_);
+    column->addStretch(1);
+    exclusiveGroup(this, {enbloc_, overlap_});
+    return group;
+}
+
+QWidget* Page2::makeToneGroup() {
+    auto* group = makeGroup(kNoId, QString(), this);
+    auto* column = new QVBoxLayout(group);
+    toneOn_ = makeCheck(control::kToneOn, QStringLiteral("통화중대기음 사용함"), group);
+    tonePort1_ = makeRadio(control::kTonePort1, QStringLiteral("전화포트1 만 사용함"), group);
+    tonePort2_ = makeRadio(control::kTonePort2, QStringLiteral("전화포트2 만 사용함"), group);
+    toneBoth_ = makeRadio(control::kToneBoth, QStringLiteral("전화포트1, 전화포트2  모두 사용함"), group);
+    column->addWidget(toneOn_);
+    for (QRadioButton* radio : {tonePort1_, tonePort2_, toneBoth_}) {
+        column->addWidget(radio);
+        radio->setContentsMargins(16, 0, 0, 0);
+    }
+    exclusiveGroup(this, {tonePort1_, tonePort2_, toneBoth_});
+    connect(toneOn_, &QCheckBox::clicked, this, [this](bool checked) {
+        enableAll({tonePort1_, tonePort2_, toneBoth_}, checked);
+    });
+    return group;
+}
+
+QWidget* Page2::makeKorvanisGroup() {
+    korvanisGroup_ = makeGroup(control::kKorvanisGroup, QString(), this);
+    auto* row = new QHBoxLayout(korvanisGroup_);
+    korvanisMode_ = makeCheck(control::kKorvanisMode, QStringLiteral("Korvanis Mode 사용"), korvanisGroup_);
+    korvanisPc1_ = makeRadio(control::kKorvanisPc1, QStringLiteral("PC1"), korvanisGroup_);
+    korvanisAux_ = makeRadio(control::kKorvanisAux, QStringLiteral("AUX"), korvanisGroup_);
+    row->addWidget(korvanisMode_);
+    row->addWidget(korvanisPc1_);
+    row->addWidget(korvanisAux_);
+    exclusiveGroup(this, {korvanisPc1_, korvanisAux_});
+    connect(korvanisMode_, &QCheckBox::clicked, this, [this](bool checked) {
+        enableAll({korvanisPc1_, korvanisAux_}, checked);
+    });
+    korvanisGroup_->hide();
+    return korvanisGroup_;
+}
+
+QWidget* Page2::makeBottomRow() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeLabel(control::kVersionLabel, QStringLiteral("Firmware 버전:"), row));
+    versionText_ = makeLabel(control::kVersionText, QStringLiteral("1.1"), row);
+    layout->addWidget(versionText_);
+    layout->addStretch(1);
+    layout->addWidget(makeKorvanisGroup());
+    advanced_ = makeButton(control::kAdvanced, QStringLiteral("고  급  설  정"), row);
+    layout->addWidget(advanced_);
+    connect(advanced_, &QPushButton::clicked, this, [this] { openAdvancedSettings(session_, this); });
+    return row;
+}
+
+void Page2::initialise() {
+    fill(FillKind::Initial);
+    ready_ = true;
+}
+
+QList<QWidget*> Page2::fillableControls() const {
+    return {korvanisMode_, korvanisPc1_, korvanisAux_, toneOn_, tonePort1_, tonePort2_, toneBoth_,
+            tdx1b_,        tdx10a_,      koreaTelecom_, att_,   hanaro_,    enbloc_,    overlap_};
+}
+
+QRadioButton* Page2::radioOfSwitchType(int switchType) const {
+    switch (switchType) {
+        case 1: return tdx1b_;
+        case 2: return koreaTelecom_;
+        case 3: return att_;
+        case 4: return hanaro_;
+        default: return tdx10a_;
+    }
+}
+
+void Page2::fill(FillKind kind) {
+    if (kind == FillKind::Initial) session_.readOnFirstFill();
+    const ConfigState& state = session_.state;
+    if (!state.recordLoaded || !state.settings) {
+        for (QWidget* widget : fillableControls()) widget->setEnabled(false);
+        return;
+    }
+    // A record read after a failed one makes the page usable again.
+    enableAll({tdx1b_, tdx10a_, koreaTelecom_, att_, hanaro_, enbloc_, overlap_, toneOn_}, true);
+
+    std::string version;
+    devicelink::QueryVersion(version);
+    versionText_->setText(QString::fromStdString(version));
+
+    const WorkingSettings& settings = *state.settings;
+    radioOfSwitchType(settings.switchType)->setChecked(true);
+    (settings.dialling == DiallingMethod::Enbloc ? enbloc_ : overlap_)->setChecked(true);
+
+    if (state.variant == PageVariant::Qbx330dx) {
+        korvanisMode_->setChecked(settings.korvanisMode);
+        korvanisMode_->setEnabled(true);
+        enableAll({korvanisPc1_, korvanisAux_}, settings.korvanisMode);
+        (settings.korvanisPort == KorvanisPort::Pc1 ? korvanisPc1_ : korvanisAux_)->setChecked(true);
+    }
+
+    toneOn_->setChecked(settings.callWaitingTone);
+    enableAll({tonePort1_, tonePort2_, toneBoth_}, settings.callWaitingTone);
+    QRadioButton* tone = settings.callWaitingPorts == kTonePort1   ? tonePort1_
+                         : settings.callWaitingPorts == kTonePort2 ? tonePort2_
+                                                                   : toneBoth_;
+    tone->setChecked(true);
+}
+
+void Page2::collect() {
+    ConfigState& state = session_.state;
+    session_.writeAttachedTo();
+    if (!state.settings) return;
+    WorkingSettings& settings = *state.settings;
+
+    const std::pair<QRadioButton*, int> switchTypes[] = {
+        {hanaro_, 4}, {tdx1b_, 1}, {tdx10a_, 0}, {koreaTelecom_, 2}, {att_, 3}};
+    for (const auto& [radio, switchType] : switchTypes) {
+        if (!radio->isChecked()) continue;
+        devicelink::trace("OnApp:R1 checked\n");
+        settings.switchType = switchType;
+    }
+    if (enbloc_->isChecked()) settings.dialling = DiallingMethod::Enbloc;
+    if (overlap_->isChecked()) settings.dialling = DiallingMethod::Overlap;
+
+    // Only the QBX330DX shows the Korvanis mode; other models keep what the
+    // record holds rather than losing it to controls the user never saw.
+    if (state.variant == PageVariant::Qbx330dx) {
+        settings.korvanisMode = korvanisMode_->isChecked();
+        settings.korvanisPort = korvanisPc1_->isChecked() ? KorvanisPort::Pc1 : KorvanisPort::Aux;
+    }
+
+    settings.callWaitingTone = toneOn_->isChecked();
+    if (settings.callWaitingTone) {
+        settings.callWaitingPorts = tonePort1_->isChecked()   ? kTonePort1
+                                    : tonePort2_->isChecked() ? kTonePort2
+                                    : toneBoth_->isChecked()  ? kToneBothPorts
+                                                              : 0;
+    }
+}
+
+bool Page2::isSelected(devicelink::SwitchType type) const {
+    switch (type) {
+        case devicelink::SwitchType::HanaroTdx100: return hanaro_->isChecked();
+        case devicelink::SwitchType::Tdx1B: return tdx1b_->isChecked();
+        case devicelink::SwitchType::Tdx10A: return tdx10a_->isChecked();
+        case devicelink::SwitchType::KoreaTelecomTdx100: return koreaTelecom_->isChecked();
+        case devicelink::SwitchType::Att: return att_->isChecked();
+    }
+    return false;
+}
+
+void Page2::onHanaroClicked() {
+    if (ready_) session_.state.operatorSwitchType = kHanaroSwitchType;
+}
+
+void Page2::onOtherSwitchTypeClicked() {
+    if (ready_ && session_.state.isHanaroLine()) session_.state.operatorSwitchType = 0;
+}
+
+// 하나로통신 lines see their operator at the head of the list.
+void Page2::showSwitchTypeOrder() {
+    QList<QRadioButton*> order{tdx1b_, tdx10a_, koreaTelecom_, att_, hanaro_};
+    if (session_.state.isHanaroLine()) order = {hanaro_, tdx1b_, tdx10a_, koreaTelecom_, att_};
+    for (QRadioButton* radio : order) switchTypeColumn_->removeWidget(radio);
+    for (QRadioButton* radio : order) switchTypeColumn_->addWidget(radio);
+}
+
+void Page2::layoutWhenShown() {
+    const PageVariant variant = session_.state.variant;
+    korvanisGroup_->setVisible(variant == PageVariant::Qbx330dx);
+    if (variant == PageVariant::Qp9000dlx) {
+        tonePort1_->setText(stringText(text::kQp9000ToneHandsetOnly));
+        tonePort2_->setText(stringText(text::kQp9000TonePhonePortOnly));
+        toneBoth_->setText(stringText(text::kQp9000ToneBoth));
+    }
+    showSwitchTypeOrder();
+}
+
+}  // namespace lumitra::sqbxdset
