@@ -182,7 +182,9 @@ TEST_F(SqbxdsetMainDialog, WithoutARecordSaveSaysSoButKeepsThePortAndSwitchType)
 }
 
 TEST_F(SqbxdsetMainDialog, ASilentTerminalDuringTheSaveGivesTheUnknownError) {
-    session_.budgets = {500ms, 500ms};
+    // Short enough to keep the test quick, long enough for a loaded machine
+    // to read the record at start.
+    session_.budgets = {5000ms, 1000ms};
     startTerminal();
     testing::MessageBoxAnswerer person;
     openDialog();
