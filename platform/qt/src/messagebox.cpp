@@ -73,16 +73,16 @@ int messageBox(QWidget* parent, const QString& text, const QString& caption, Mes
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         setControlId(label, kIdMessageText);
 
-    std::vector<ButtonSpec> specs = buttonsOf(style.buttons);
+    std::vector<ButtonSpec> choices = buttonsOf(style.buttons);
     QAbstractButton* escape = nullptr;
-    for (const auto& spec : specs) {
-        QPushButton* button = box.addButton(spec.standard);
-        button->setText(QString::fromUtf8(spec.text));
-        setControlId(button, spec.id);
-        if (spec.id == kIdCancel || specs.size() == 1)
+    for (const auto& choice : choices) {
+        QPushButton* button = box.addButton(choice.standard);
+        button->setText(QString::fromUtf8(choice.text));
+        setControlId(button, choice.id);
+        if (choice.id == kIdCancel || choices.size() == 1)
             escape = button;
     }
-    box.setDefaultButton(specs.front().standard);
+    box.setDefaultButton(choices.front().standard);
     if (escape)
         box.setEscapeButton(escape);
     else
@@ -92,11 +92,11 @@ int messageBox(QWidget* parent, const QString& text, const QString& caption, Mes
     box.exec();
 
     if (QAbstractButton* clicked = box.clickedButton()) {
-        for (const auto& spec : specs)
-            if (box.button(spec.standard) == clicked)
-                return spec.id;
+        for (const auto& choice : choices)
+            if (box.button(choice.standard) == clicked)
+                return choice.id;
     }
-    return escape ? (specs.size() == 1 ? kIdOk : kIdCancel) : specs.back().id;
+    return escape ? (choices.size() == 1 ? kIdOk : kIdCancel) : choices.back().id;
 }
 
 } // namespace lumitra::platform::qt
