@@ -3,6 +3,8 @@
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/process.h"
 
+#include "lumitra/testsupport/temporary_root.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,9 +17,13 @@ using lumitra::platform::Environment;
 
 namespace {
 
+// A fresh folder inside this test process's own temporary environment, which
+// is removed with everything in it when the process ends.
 fs::path makeTempRoot() {
-    char pattern[] = "/tmp/lumitra-env-XXXXXX";
-    return fs::path(::mkdtemp(pattern));
+    static int count = 0;
+    fs::path root = lumitra::testsupport::temporaryRoot() / ("env-" + std::to_string(++count));
+    fs::create_directories(root);
+    return root;
 }
 
 bool waitForFile(const fs::path& path) {
