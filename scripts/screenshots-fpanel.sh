@@ -5,11 +5,11 @@
 # menu, the About box and a sheet of every icon. Needs a Korean font (Debian:
 # fonts-nanum); runs without a display.
 #
-#   scripts/screenshots-fpanel.sh [BUILD_DIRECTORY]   (default build-fpanel next to the sources)
+#   scripts/screenshots-fpanel.sh [BUILD_DIRECTORY]   (default build/ of the checkout)
 set -eu
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${1:-$source_dir/../build-fpanel}
+build_dir=${1:-$source_dir/build}
 output_dir=$source_dir/docs/screenshots
 
 if ! fc-list 2>/dev/null | grep -qi nanum; then

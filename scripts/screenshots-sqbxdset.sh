@@ -3,7 +3,7 @@
 # 하나로통신 line, into docs/screenshots/sqbxdset-*.png. Needs a Korean font
 # (Debian: fonts-nanum); runs without a display.
 #
-#   scripts/screenshots-sqbxdset.sh [BUILD_DIRECTORY]   (default build-sqbxdset next to the sources)
+#   scripts/screenshots-sqbxdset.sh [BUILD_DIRECTORY]   (default build/ of the checkout)
 set -eu
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
