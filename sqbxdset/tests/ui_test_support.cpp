@@ -54,11 +54,19 @@ MessageBoxAnswerer::MessageBoxAnswerer() {
                 continue;
             }
             const auto text = platform::controlText(*box, {0, platform::kIdMessageText});
+            // The text is noted before the box is answered: the answer lets
+            // the program's thread go on at once, and whoever waited for the
+            // box must find its text already there.
+            {
+                std::lock_guard lock(mutex_);
+                texts_.push_back(text.value_or(""));
+            }
             if (platform::sendCommand(*box, platform::kIdOk, std::chrono::milliseconds(5000)) ==
                 platform::WindowError::None) {
                 answered = box->serial;
+            } else {
                 std::lock_guard lock(mutex_);
-                texts_.push_back(text.value_or(""));
+                texts_.pop_back();
             }
         }
     });
