@@ -133,6 +133,14 @@ int commandServe(const Arguments& args) {
         serveOptions.refuseAgents = *refused & kToAgents;
         serveOptions.refusePanels = *refused & kToPanels;
     }
+    // A stop signal that comes while the server is starting (its devices can
+    // be seen before it runs) waits, blocked, until the handler is in place.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+
     const Environment& environment = Environment::current();
     ModemServer server(environment, serveOptions);
     if (auto problem = server.start())
@@ -144,6 +152,7 @@ int commandServe(const Arguments& args) {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    ::sigprocmask(SIG_UNBLOCK, &stopSignals, nullptr);
     std::printf("vmodemd: serving the modem devices in %s\n", environment.root().c_str());
     std::fflush(stdout);
     server.run();

@@ -45,16 +45,21 @@ ModemServer::~ModemServer() = default;
 std::optional<std::string> ModemServer::start() {
     if (!log_.isOpen())
         return "cannot write the log " + logFile(environment_).string();
+    // The modem devices first and the control device last: whoever sees the
+    // control device (vmodemd event, tests, the demo) finds every modem device
+    // already there.
+    for (std::string_view device : kModemDevices) {
+        DeviceError error = host_.serve(device);
+        if (error == DeviceError::InUse)
+            return "already running in this environment";
+        if (error != DeviceError::None)
+            return "cannot serve \\\\.\\" + std::string(device) + ": " + toString(error);
+    }
     DeviceError error = host_.serve(kControlDeviceName);
     if (error == DeviceError::InUse)
         return "already running in this environment";
     if (error != DeviceError::None)
         return std::string("cannot serve the control device: ") + toString(error);
-    for (std::string_view device : kModemDevices) {
-        error = host_.serve(device);
-        if (error != DeviceError::None)
-            return "cannot serve \\\\.\\" + std::string(device) + ": " + toString(error);
-    }
     writeState();
     return std::nullopt;
 }

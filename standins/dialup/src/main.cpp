@@ -37,6 +37,9 @@ void publish(dialup::StatusWindow& window) {
 int runConnect(int argc, char** argv, const dialup::ConnectCommand& command) {
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);
+    // Before the connection can be seen, so a stop that comes at once still
+    // ends it cleanly.
+    dialup::quitApplicationOnSignals();
 
     platform::DialupRegistrationError error{};
     auto registration = platform::DialupRegistration::create(
@@ -49,7 +52,6 @@ int runConnect(int argc, char** argv, const dialup::ConnectCommand& command) {
     dialup::StatusWindow window(command);
     publish(window);
     QObject::connect(&window, &dialup::StatusWindow::hungUp, &application, &QApplication::quit);
-    dialup::quitApplicationOnSignals();
     window.show();
     return application.exec();
 }
