@@ -18,7 +18,7 @@ if have sqbxdset; then
     "$bin/lumienv" send "$sqbxdset_title" 1 --post >/dev/null
     wait "$sqbxdset_pid" || true
     say "What went over the line (>> to the terminal, << from it):"
-    grep -E 'AT#|AT!|OK|ERROR' "$demo_transcript" | cut -c1-110 | sed 's/^/  /'
+    grep -E '^(>> AT|<< )' "$demo_transcript" | cut -c1-110 | sed 's/^/  /'
     say "Switch Type stored: $("$bin/lumienv" reg query 'HKCU\Software\Lumitra ISDN' 'Switch Type')"
     if "$top/scripts/screenshots-sqbxdset.sh" "$top/build" >/dev/null 2>&1; then
       say "Screenshots of every page and dialog written to docs/screenshots/"
