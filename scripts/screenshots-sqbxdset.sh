@@ -1,25 +1,6 @@
 #!/bin/sh
 # Renders every page and dialog of sqbxdset, for each model family and for a
-# 하나로통신 line, into docs/screenshots/sqbxdset-*.png. Needs a Korean font
-# (Debian: fonts-nanum); runs without a display.
+# 하나로통신 line, into docs/screenshots/sqbxdset-*.png.
 #
 #   scripts/screenshots-sqbxdset.sh [BUILD_DIRECTORY]   (default build/ of the checkout)
-set -eu
-
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${1:-$source_dir/build}
-output_dir=$source_dir/docs/screenshots
-
-if ! fc-list 2>/dev/null | grep -qi nanum; then
-    echo "no Korean font found: install fonts-nanum" >&2
-    exit 1
-fi
-
-[ -f "$build_dir/build.ninja" ] || cmake -S "$source_dir" -B "$build_dir" -G Ninja
-cmake --build "$build_dir" --target sqbxdset_screenshots
-mkdir -p "$output_dir"
-
-# A throw-away environment, so the user's own is never touched.
-environment=$(mktemp -d)
-trap 'rm -rf "$environment"' EXIT INT TERM
-LUMITRA_ROOT=$environment QT_QPA_PLATFORM=offscreen "$build_dir/tools/sqbxdset_screenshots" "$output_dir"
+exec "$(dirname "$0")/screenshots.sh" sqbxdset "$@"
