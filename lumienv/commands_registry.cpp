@@ -167,7 +167,13 @@ int exportKeys(const Arguments& args) {
     }
     if (key && !RegistryKey::open(key->first, key->second))
         return missing("no such key");
-    std::string text = exportRegFile(key, format);
+    RegistryError error = RegistryError::None;
+    std::string reason;
+    std::string text = exportRegFile(key, format, &error, &reason);
+    if (error != RegistryError::None) {
+        std::fprintf(stderr, "lumienv: cannot export: %s\n", reason.c_str());
+        return kFailed;
+    }
     if (output.empty()) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return kOk;

@@ -86,7 +86,7 @@ RegFileResult importRegFile(const std::string& fileBytes) {
 }
 
 std::string exportRegFile(std::optional<std::pair<Hive, std::string>> key, RegFileFormat format,
-                          RegistryError* error) {
+                          RegistryError* error, std::string* reason) {
     std::vector<ExportedKey> keys;
     RegistryError result = readSnapshot([&](StoreSession& session) {
         if (!key) {
@@ -104,11 +104,21 @@ std::string exportRegFile(std::optional<std::pair<Hive, std::string>> key, RegFi
             throw StoreFailure{RegistryError::NotFound};
         keys = collectTree(session, key->first, location->id, location->path);
     });
+    std::string why;
+    if (result != RegistryError::None) {
+        keys.clear();
+        why = toString(result);
+    }
+    std::optional<std::string> file = formatRegFile(keys, format, why);
+    if (!file) {
+        result = RegistryError::NotRepresentable;
+        file = formatRegFile({}, format, why);
+    }
     if (error)
         *error = result;
-    if (result != RegistryError::None)
-        keys.clear();
-    return formatRegFile(keys, format);
+    if (reason)
+        *reason = result == RegistryError::None ? std::string() : why;
+    return *file;
 }
 
 } // namespace lumitra::platform

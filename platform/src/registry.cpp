@@ -71,6 +71,7 @@ const char* toString(RegistryError error) {
     case RegistryError::Busy: return "registry busy";
     case RegistryError::Corrupt: return "registry store unusable";
     case RegistryError::InvalidName: return "invalid key name";
+    case RegistryError::NotRepresentable: return "not representable in a .reg file";
     }
     return "unknown error";
 }

@@ -5,6 +5,7 @@
 
 #include "lumitra/platform/environment.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace lumitra::platform::registry_detail {
@@ -24,6 +25,11 @@ constexpr size_t kHexLineWidth = 77;
 struct ParseError {
     size_t line;
     std::string reason;
+};
+
+struct DecodedText {
+    std::string utf8;
+    bool fromCp949 = false;  // hex string data of such a file is in CP949 too
 };
 
 std::string_view trimLeft(std::string_view text) {
@@ -57,23 +63,46 @@ std::optional<uint32_t> parseHexNumber(std::string_view digits, size_t maxDigits
     return number;
 }
 
-// The file as UTF-8 text, told apart by its byte order mark.
-std::string decodeFileText(std::string_view bytes) {
-    auto startsWith = [&](std::initializer_list<uint8_t> mark) {
-        return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin(),
-                                                         [](uint8_t m, char b) { return m == static_cast<uint8_t>(b); });
-    };
-    if (startsWith({0xFF, 0xFE})) {
-        auto text = utf16LeToUtf8(reinterpret_cast<const uint8_t*>(bytes.data()) + 2, bytes.size() - 2);
+size_t lineOfOffset(std::string_view text, size_t offset) {
+    return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+bool startsWithBytes(std::string_view bytes, std::initializer_list<uint8_t> mark) {
+    return bytes.size() >= mark.size() && std::equal(mark.begin(), mark.end(), bytes.begin(),
+                                                     [](uint8_t m, char b) { return m == static_cast<uint8_t>(b); });
+}
+
+// A file without a byte order mark is UTF-16LE when its first character is
+// the "W" of the version 5.00 header followed by a zero byte.
+bool looksLikeUtf16WithoutMark(std::string_view bytes) {
+    return bytes.size() >= 2 && bytes[0] == 'W' && bytes[1] == '\0';
+}
+
+// The file's text as UTF-8. Version 5.00 files are UTF-16LE, with or without
+// their mark. REGEDIT4 files are 8-bit: UTF-8 when they are, otherwise the
+// Korean ANSI code page a Korean PC writes them in; a file that is neither is
+// refused rather than read as something else.
+DecodedText decodeFileText(std::string_view bytes) {
+    if (startsWithBytes(bytes, {0xFF, 0xFE}) || looksLikeUtf16WithoutMark(bytes)) {
+        const size_t mark = bytes[0] == 'W' ? 0 : 2;
+        auto text = utf16LeToUtf8(reinterpret_cast<const uint8_t*>(bytes.data()) + mark, bytes.size() - mark);
         if (!text)
             throw ParseError{1, "UTF-16 text with an odd number of bytes"};
-        return *text;
+        return {std::move(*text), false};
     }
-    if (startsWith({0xFE, 0xFF}))
+    if (startsWithBytes(bytes, {0xFE, 0xFF}))
         throw ParseError{1, "UTF-16 big-endian files are not supported"};
-    if (startsWith({0xEF, 0xBB, 0xBF}))
+    if (startsWithBytes(bytes, {0xEF, 0xBB, 0xBF}))
         bytes.remove_prefix(3);
-    return std::string(bytes);
+    if (bytes.substr(0, kVersion5Header.size()) == kVersion5Header)
+        throw ParseError{1, "a version 5.00 file must be UTF-16LE text"};
+    if (!firstNonUtf8Byte(bytes))
+        return {std::string(bytes), false};
+    size_t failedAt = 0;
+    auto converted = cp949ToUtf8(bytes, failedAt);
+    if (!converted)
+        throw ParseError{lineOfOffset(bytes, failedAt), "the text is neither UTF-8 nor the Korean code page CP949"};
+    return {std::move(*converted), true};
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {
@@ -94,7 +123,7 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 
 class RegFileParser {
 public:
-    explicit RegFileParser(std::string_view text) : lines_(splitLines(text)) {}
+    RegFileParser(std::string_view text, bool fromCp949) : lines_(splitLines(text)), fromCp949_(fromCp949) {}
 
     ParsedRegFile parse() {
         parsed_.format = parseHeader(lines_.empty() ? std::string_view{} : lines_[0]);
@@ -254,6 +283,13 @@ private:
             if (!text)
                 throw ParseError{line, "UTF-16 string data with an odd number of bytes"};
             value.data.assign(text->begin(), text->end());
+        } else if (fromCp949_ && isStringType(value.type)) {
+            size_t failedAt = 0;
+            std::string_view ansi(reinterpret_cast<const char*>(value.data.data()), value.data.size());
+            auto text = cp949ToUtf8(ansi, failedAt);
+            if (!text)
+                throw ParseError{line, "string data that is not in the code page CP949"};
+            value.data.assign(text->begin(), text->end());
         }
         return value;
     }
@@ -300,6 +336,7 @@ private:
     }
 
     std::vector<std::string_view> lines_;
+    bool fromCp949_ = false;
     size_t next_ = 1;
     std::optional<Section> section_;
     ParsedRegFile parsed_;
@@ -316,11 +353,13 @@ std::string quotedText(std::string_view text) {
     return result;
 }
 
-// A string the file can show as "text": one terminating zero and no line
-// breaks. Anything else is written as hex(1) so that it comes back byte for
-// byte.
+// A string the file can show as "text": UTF-8 with one terminating zero and
+// no line breaks. Anything else is written as hex(1) so that it comes back
+// byte for byte.
 bool isPlainString(const std::vector<uint8_t>& data) {
     if (data.empty() || data.back() != 0)
+        return false;
+    if (firstNonUtf8Byte(std::string_view(reinterpret_cast<const char*>(data.data()), data.size())))
         return false;
     for (size_t i = 0; i + 1 < data.size(); ++i)
         if (data[i] == 0 || data[i] == '\r' || data[i] == '\n')
@@ -345,7 +384,30 @@ void appendHexData(std::string& out, std::string_view prefix, const std::vector<
     out += kNewline;
 }
 
-void appendValue(std::string& out, const std::string& name, const RegistryValue& value, RegFileFormat format) {
+// Ends formatting with the reason a store cannot be written as a file.
+struct FormatError {
+    std::string reason;
+};
+
+std::string keyNameOf(const ExportedKey& key) {
+    std::string name(hiveName(key.hive));
+    if (!key.path.empty())
+        name += '\\' + key.path;
+    return name;
+}
+
+// Names are written as text: they must be UTF-8 (8-bit bytes of another
+// code page would be read back as CP949) and on one line.
+void checkName(std::string_view name, const ExportedKey& key, std::string_view what) {
+    if (firstNonUtf8Byte(name))
+        throw FormatError{std::string(what) + " that is not UTF-8 text in [" + keyNameOf(key) + "]"};
+    if (name.find_first_of("\r\n") != std::string_view::npos)
+        throw FormatError{std::string(what) + " with a line break in [" + keyNameOf(key) + "]"};
+}
+
+void appendValue(std::string& out, const ExportedKey& key, const std::string& name, const RegistryValue& value,
+                 RegFileFormat format) {
+    checkName(name, key, "a value name");
     std::string prefix = (name.empty() ? std::string("@") : quotedText(name)) + "=";
     if (value.type == ValueType::String && isPlainString(value.data)) {
         out += prefix + quotedText(value.text());
@@ -360,8 +422,11 @@ void appendValue(std::string& out, const std::string& name, const RegistryValue&
     } else {
         char type[24];
         std::snprintf(type, sizeof type, "hex(%x):", static_cast<uint32_t>(value.type));
-        bool asUtf16 = format == RegFileFormat::Version5 && isStringType(value.type);
+        const bool asUtf16 = format == RegFileFormat::Version5 && isStringType(value.type);
         std::string_view text(reinterpret_cast<const char*>(value.data.data()), value.data.size());
+        if (asUtf16 && firstNonUtf8Byte(text))
+            throw FormatError{"string data of \"" + name + "\" in [" + keyNameOf(key) +
+                              "] is not UTF-8 text and cannot be written in a version 5.00 file (REGEDIT4 keeps it)"};
         appendHexData(out, prefix + type, asUtf16 ? utf8ToUtf16Le(text) : value.data);
     }
 }
@@ -370,28 +435,33 @@ void appendValue(std::string& out, const std::string& name, const RegistryValue&
 
 std::optional<ParsedRegFile> parseRegFile(std::string_view fileBytes, std::string& error) {
     try {
-        std::string text = decodeFileText(fileBytes);
-        return RegFileParser(text).parse();
+        DecodedText text = decodeFileText(fileBytes);
+        return RegFileParser(text.utf8, text.fromCp949).parse();
     } catch (const ParseError& failure) {
         error = "line " + std::to_string(failure.line) + ": " + failure.reason;
         return std::nullopt;
     }
 }
 
-std::string formatRegFile(const std::vector<ExportedKey>& keys, RegFileFormat format) {
+std::optional<std::string> formatRegFile(const std::vector<ExportedKey>& keys, RegFileFormat format,
+                                         std::string& error) {
     std::string text(format == RegFileFormat::Version5 ? kVersion5Header : kRegedit4Header);
     text += kNewline;
     text += kNewline;
-    for (const ExportedKey& key : keys) {
-        text += '[';
-        text += hiveName(key.hive);
-        if (!key.path.empty())
-            text += '\\' + key.path;
-        text += ']';
-        text += kNewline;
-        for (const auto& [name, value] : key.values)
-            appendValue(text, name, value, format);
-        text += kNewline;
+    try {
+        for (const ExportedKey& key : keys) {
+            checkName(key.path, key, "a key name");
+            text += '[';
+            text += keyNameOf(key);
+            text += ']';
+            text += kNewline;
+            for (const auto& [name, value] : key.values)
+                appendValue(text, key, name, value, format);
+            text += kNewline;
+        }
+    } catch (const FormatError& failure) {
+        error = failure.reason;
+        return std::nullopt;
     }
     if (format == RegFileFormat::Regedit4)
         return text;

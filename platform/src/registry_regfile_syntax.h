@@ -14,9 +14,11 @@
 //   "Old"=-                                     deletes a value
 //   [-HKEY_CURRENT_USER\Software\Old]           deletes a key with all below it
 //
-// REGEDIT4 files are 8-bit text (UTF-8 here); version 5.00 files are
+// REGEDIT4 files are 8-bit text: UTF-8, or the Korean code page CP949 of a
+// file from a Korean PC (its hex string data too); version 5.00 files are
 // UTF-16LE, and so is the data of string types written as hex(1), hex(2) and
-// hex(7) in them.
+// hex(7) in them. What is exported reads back as the same store, or the
+// export is refused with its reason.
 
 #include "lumitra/platform/registry.h"
 
@@ -54,7 +56,11 @@ struct ExportedKey {
     std::vector<std::pair<std::string, RegistryValue>> values;
 };
 
-// The bytes of a file holding the keys in the order given.
-std::string formatRegFile(const std::vector<ExportedKey>& keys, RegFileFormat format);
+// The bytes of a file holding the keys in the order given. Nothing, with the
+// reason in error, when a name or string cannot be written so that it reads
+// back the same (a name that is not UTF-8 or holds a line break; in version
+// 5.00, string data that is not UTF-8).
+std::optional<std::string> formatRegFile(const std::vector<ExportedKey>& keys, RegFileFormat format,
+                                         std::string& error);
 
 } // namespace lumitra::platform::registry_detail

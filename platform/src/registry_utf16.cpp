@@ -1,5 +1,7 @@
 #include "registry_utf16.h"
 
+#include <iconv.h>
+
 namespace lumitra::platform::registry_detail {
 
 namespace {
@@ -99,6 +101,42 @@ std::optional<std::string> utf16LeToUtf8(const uint8_t* bytes, size_t size) {
             appendUtf8(out, unit);
         }
     }
+    return out;
+}
+
+std::optional<size_t> firstNonUtf8Byte(std::string_view text) {
+    size_t position = 0;
+    while (position < text.size()) {
+        const size_t start = position;
+        const char32_t code = decodeUtf8(text, position);
+        // A replacement character written as such is three bytes; one that
+        // stands for a malformed byte advanced by one.
+        if (code == kReplacement && position - start == 1)
+            return start;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> cp949ToUtf8(std::string_view text, size_t& failedAt) {
+    iconv_t converter = iconv_open("UTF-8", "CP949");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        failedAt = 0;
+        return std::nullopt;
+    }
+    std::string out(text.size() * 3 + 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* outNext = out.data();
+    size_t outLeft = out.size();
+    // Every CP949 character takes at most three bytes of UTF-8, so the output
+    // never runs short; any failure is a byte that is not CP949.
+    const size_t converted = iconv(converter, &in, &inLeft, &outNext, &outLeft);
+    iconv_close(converter);
+    if (converted == static_cast<size_t>(-1) || inLeft != 0) {
+        failedAt = text.size() - inLeft;
+        return std::nullopt;
+    }
+    out.resize(out.size() - outLeft);
     return out;
 }
 

@@ -56,6 +56,7 @@ enum class RegistryError {
     Busy,          // the store stayed locked past the busy timeout
     Corrupt,       // the store cannot be used: not a registry store, damaged, or unwritable
     InvalidName,   // an empty or malformed key path
+    NotRepresentable, // a .reg file cannot hold a name or string so that it reads back the same
 };
 const char* toString(RegistryError error);
 
@@ -131,7 +132,7 @@ void useRegistryOf(const Environment& environment);
 
 // The registry editor's text files.
 enum class RegFileFormat {
-    Regedit4,    // "REGEDIT4", 8-bit text (UTF-8 here)
+    Regedit4,    // "REGEDIT4", 8-bit text: UTF-8, or CP949 as a Korean PC writes it
     Version5,    // "Windows Registry Editor Version 5.00", UTF-16LE with BOM
 };
 
@@ -148,9 +149,12 @@ struct RegFileResult {
 // HKEY_CLASSES_ROOT keys go to HKEY_LOCAL_MACHINE\Software\Classes.
 RegFileResult importRegFile(const std::string& fileBytes);
 // Exports the key with all keys below it, depth-first in creation order, or,
-// given no key, both hives. A key that cannot be exported (NotFound, or the
-// store unusable) gives the header alone, with the reason in error.
+// given no key, both hives. A key that cannot be exported (NotFound, the
+// store unusable, or NotRepresentable: a name that is not UTF-8 or holds a
+// line break, or in version 5.00 string data that is not UTF-8) gives the
+// header alone, with the reason in error and, when asked, in words in reason.
+// Whatever is exported imports back as the same keys and values.
 std::string exportRegFile(std::optional<std::pair<Hive, std::string>> key, RegFileFormat format,
-                          RegistryError* error = nullptr);
+                          RegistryError* error = nullptr, std::string* reason = nullptr);
 
 } // namespace lumitra::platform
