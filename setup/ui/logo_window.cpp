@@ -25,10 +25,21 @@ LogoWindow::LogoWindow(QWidget* parent)
 }
 
 void LogoWindow::showEvent(QShowEvent* event) {
-    // The whole screen, from its top left corner.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->geometry());
     QDialog::showEvent(event);
+    coverScreen();
+}
+
+void LogoWindow::coverScreen() {
+    // The whole window, frame and all, over the whole screen from its top
+    // left corner.
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = frameGeometry();
+    QRect client = geometry();
+    QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                     frame.bottom() - client.bottom());
+    setGeometry(screen->geometry().marginsRemoved(margins));
 }
 
 void LogoWindow::paintEvent(QPaintEvent*) {
