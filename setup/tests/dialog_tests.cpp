@@ -18,25 +18,28 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace fs = std::filesystem;
 using namespace lumitra;
 using namespace lumitra::setup;
 
 namespace {
 
-int argc = 1;
-char name[] = "setup_dialog_tests";
-char* argv[] = {name, nullptr};
-
-QApplication& application() {
-    static QApplication app(argc, argv);
-    return app;
-}
-
 class SetupDialogs : public ::testing::Test {
 protected:
-    void SetUp() override { application(); }
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "setup_dialog_tests";
+        static char* argv[] = {name, nullptr};
+        application_ = std::make_unique<QApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() { application_.reset(); }
+
+    static std::unique_ptr<QApplication> application_;
 };
+
+std::unique_ptr<QApplication> SetupDialogs::application_;
 
 // The pixels of one row of the bar's inside that are painted in a colour.
 int pixelsInRow(const QImage& image, int y, QColor colour) {
