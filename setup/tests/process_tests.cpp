@@ -4,6 +4,7 @@
 
 #include "lumitra/facts/windows.h"
 #include "lumitra/platform/environment.h"
+#include "lumitra/platform/process.h"
 #include "lumitra/platform/windows.h"
 #include "lumitra/setup/installation.h"
 
@@ -174,6 +175,10 @@ TEST_F(Installer, CopiesTheFilesAndRegistersTheGroupInOrder) {
 
     // The installed upgrade program starts from its group item.
     EXPECT_EQ(runToEnd("progman", {"start", kGroup, "Lumitra Firmware Upgrade"}).status, 0);
+    EXPECT_TRUE(waitUntil([&] { return fs::exists(mark); }));
+    // And by the path the front panel's tool button starts it from.
+    fs::remove(mark);
+    EXPECT_TRUE(platform::startProgram("c:\\sqbxisdn\\wload30d.EXE"));
     EXPECT_TRUE(waitUntil([&] { return fs::exists(mark); }));
 }
 
