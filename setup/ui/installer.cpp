@@ -14,7 +14,9 @@
 #include "lumitra/setup/installation.h"
 #include "lumitra/setup/program_group.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPalette>
 
 #include <memory>
 
@@ -23,6 +25,14 @@ namespace lumitra::setup {
 namespace {
 
 namespace qt = platform::qt;
+
+// Every dialog and message box of the installer: grey background, black text.
+void applyDialogColours() {
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::Window, QColor(192, 192, 192));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    QApplication::setPalette(palette);
+}
 
 int showMessage(QWidget* parent, const QString& message, qt::MessageBoxStyle style = {}) {
     return qt::messageBox(parent, message, text::q(facts::kSetupMessageTitle), style);
@@ -81,6 +91,7 @@ void copyAndRegister(const platform::Environment& environment, const std::string
 } // namespace
 
 int runInstaller(const platform::Environment& environment) {
+    applyDialogColours();
     const std::string sourceDirectory = directoryOfModule(platform::modulePath());
     platform::debugOutput("setup: installing from " + sourceDirectory + "\n");
 
