@@ -132,6 +132,17 @@ TEST_F(CopyFile, LeavesAReadOnlyTargetAsItWas) {
     EXPECT_EQ(readFile(target / "ROMPUSH.EXE"), "old");
 }
 
+TEST_F(CopyFile, AnInterruptedCopyLeavesTheEarlierFileUnderItsName) {
+    // A source that opens but fails to read, as a diskette with a bad sector.
+    fs::create_symlink("/proc/self/mem", diskette / "QBXCHECK.EXE");
+    writeFile(target / "QBXCHECK.EXE", "the earlier program");
+    CopyResult result = copyFile(environment, "A:\\QBXCHECK.EXE", "C:\\SQBXISDN\\QBXCHECK.EXE");
+    EXPECT_EQ(result.status, CopyStatus::Failed);
+    EXPECT_FALSE(result.reason.empty());
+    EXPECT_EQ(readFile(target / "QBXCHECK.EXE"), "the earlier program");
+    EXPECT_FALSE(fs::exists(target / temporaryNameFor("QBXCHECK.EXE")));
+}
+
 // Records what the copy loop shows and answers its questions as told.
 class ScriptedObserver : public CopyObserver {
 public:

@@ -3,17 +3,16 @@
 #include "lumitra/setup/installation.h"
 
 #include "lumitra/facts/files.h"
-#include "lumitra/facts/windows.h"
 #include "lumitra/platform/dde.h"
 #include "lumitra/platform/process.h"
 
 namespace lumitra::setup {
 
 const std::array<GroupItem, 5> kGroupItems = {{
-    {facts::kPanelTitle, facts::kPanelProgram, true},
+    {"Lumitra 관리자", facts::kPanelProgram, true},
     {"Lumitra Driver 제거", facts::kDriverRemoverProgram, false},
     {"Lumitra 설치확인", facts::kCheckerProgram, false},
-    {facts::kUpgradeTitle, facts::kUpgradeProgram, false},
+    {"Lumitra Firmware Upgrade", facts::kUpgradeProgram, false},
     {"Lumitra ReadMe", kReadMeFile, false},
 }};
 

@@ -74,7 +74,8 @@ struct DdeExecuteResult {
     bool processed() const { return error == DdeError::None && ack == DdeAck::Processed; }
 };
 
-// One conversation; destroying it disconnects.
+// One conversation; destroying it disconnects. Used from one thread at a
+// time, as transactions on it are synchronous.
 class DdeConversation {
 public:
     ~DdeConversation();
