@@ -3,6 +3,7 @@
 // Program Manager stand-in running or not.
 
 #include "lumitra/facts/windows.h"
+#include "lumitra/platform/dde.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/process.h"
 #include "lumitra/platform/windows.h"
@@ -71,7 +72,7 @@ protected:
 
     void startProgramManager() {
         progman = std::make_unique<ChildProcess>("progman", std::vector<std::string>{"serve"});
-        ASSERT_TRUE(waitUntil([&] { return fs::exists(root / "progman" / "applications"); }));
+        ASSERT_TRUE(waitUntil([] { return platform::DdeInstance().connect("PROGMAN", "PROGMAN") != nullptr; }));
     }
 
     void startSetup() {

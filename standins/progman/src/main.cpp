@@ -88,7 +88,6 @@ int serve(bool intoUserMenu) {
     if (intoUserMenu)
         menus.push_back(userMenu(environment));
     Service service(paths, std::move(*groups), menus, ownProgram(), environment.root());
-    service.mirror();
 
     platform::DdeServer server(service);
     runningServer = &server;
@@ -104,6 +103,9 @@ int serve(bool intoUserMenu) {
                      platform::toString(error));
         return kExitFailed;
     }
+    // The menu folder appears once the service is there, so a script can
+    // wait for it.
+    service.mirror();
     server.run();
     runningServer = nullptr;
     return kExitOk;
