@@ -56,6 +56,10 @@ public:
         ++disconnects;
         changed.notify_all();
     }
+    void holdExecutes() {
+        std::lock_guard lock(mutex);
+        hold = true;
+    }
     void release() {
         std::lock_guard lock(mutex);
         hold = false;
@@ -103,7 +107,10 @@ TEST_F(Dde, ExecuteSendsTheCommandWithItsTerminatingZeroAndReturnsTheAcknowledge
 
     DdeExecuteResult first = conversation->executeCommand("[ShowGroup(Main,1)]", 5000ms);
     EXPECT_TRUE(first.processed());
-    handler.answer = DdeAck::NotProcessed;
+    {
+        std::lock_guard lock(handler.mutex);
+        handler.answer = DdeAck::NotProcessed;
+    }
     DdeExecuteResult second = conversation->executeCommand("[Bad]", 5000ms);
     EXPECT_EQ(second.error, DdeError::None);
     EXPECT_EQ(second.ack, DdeAck::NotProcessed);
@@ -143,7 +150,7 @@ TEST_F(Dde, AServerThatDoesNotAnswerEndsTheTransactionAtItsTimeOut) {
     RunningServer server(handler, environment, "PROGMAN");
     auto conversation = DdeInstance(environment).connect("PROGMAN", "PROGMAN");
     ASSERT_TRUE(conversation);
-    handler.hold = true;
+    handler.holdExecutes();
     DdeExecuteResult result = conversation->executeCommand("[ExitProgman(1)]", 100ms);
     handler.release();
     EXPECT_EQ(result.error, DdeError::TimedOut);
