@@ -81,8 +81,61 @@ int windowFailure(WindowError error, const std::string& title) {
     return kFailed;
 }
 
+// "TITLE#N" (N from 1) or "TITLE@ID": nothing when the text has neither form.
+struct SharedTitleAddress {
+    std::string title;
+    std::optional<int> position;   // 1 is the window FindWindow gives
+    std::optional<int> controlId;  // the window of that title with this control
+};
+
+std::optional<SharedTitleAddress> parseSharedTitle(const std::string& text) {
+    size_t mark = text.find_last_of("#@");
+    if (mark == std::string::npos || mark == 0 || mark + 1 >= text.size())
+        return std::nullopt;
+    std::string number = text.substr(mark + 1);
+    if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 5)
+        return std::nullopt;
+    SharedTitleAddress address{text.substr(0, mark), {}, {}};
+    int value = std::stoi(number);
+    if (text[mark] == '#') {
+        if (value < 1)
+            return std::nullopt;
+        address.position = value;
+    } else {
+        address.controlId = value;
+    }
+    return address;
+}
+
+std::optional<WindowRef> findSharedTitle(const SharedTitleAddress& address) {
+    int seen = 0;
+    for (const auto& window : listWindows()) {
+        if (window.title != address.title)
+            continue;
+        if (address.position && ++seen == *address.position)
+            return window;
+        if (address.controlId) {
+            auto controls = listControls(window);
+            if (!controls)
+                continue;
+            for (const auto& control : *controls)
+                if (control.id == *address.controlId)
+                    return window;
+        }
+    }
+    return std::nullopt;
+}
+
+// A title finds the window FindWindow would (of several with that title, the
+// one published last: the dialog above its program's other windows); a title
+// that no window has exactly may pick another of a shared title by its place
+// in the listing ("TITLE#2") or by a control only it has ("TITLE@1004").
 std::optional<WindowRef> find(const std::string& title) {
     auto window = findWindow(title);
+    if (!window) {
+        if (auto shared = parseSharedTitle(title))
+            window = findSharedTitle(*shared);
+    }
     if (!window)
         std::fprintf(stderr, "lumienv: no window \"%s\"\n", title.c_str());
     return window;
@@ -103,7 +156,13 @@ int commandWait(const Arguments& args) {
     if (!options.valid || options.words.size() != 1)
         return usageError("usage: wait TITLE [--timeout MS]");
     auto deadline = std::chrono::steady_clock::now() + options.timeout;
-    while (!findWindow(options.words[0])) {
+    auto present = [&] {
+        if (findWindow(options.words[0]))
+            return true;
+        auto shared = parseSharedTitle(options.words[0]);
+        return shared && findSharedTitle(*shared).has_value();
+    };
+    while (!present()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return windowFailure(WindowError::NotFound, options.words[0]);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

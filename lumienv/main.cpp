@@ -40,8 +40,9 @@ Registry (KEY is HKEY_LOCAL_MACHINE\... or HKEY_CURRENT_USER\..., or HKLM\, HKCU
                                 0x hex), REG_BINARY (hex bytes, "01,ff" or "01ff")
   reg delete KEY [VALUE]        delete a key with its subkeys, or one value
 
-Windows (TITLE is the exact title)
-  windows                       list published windows: pid, title
+Windows (TITLE is the exact title; see below for windows sharing a title)
+  windows                       list published windows: pid, title; the most
+                                recently published first
   wait TITLE [--timeout MS]     wait until a window with TITLE exists
   send TITLE ID [--post] [--timeout MS]
                                 send command ID, as a click of that control; waits
@@ -62,6 +63,13 @@ Windows (TITLE is the exact title)
                                 its place)
   activate TITLE                bring the window to the foreground
   close TITLE                   close the window
+
+Several windows may share one title (a program's main window and the dialog
+above it). TITLE finds the one published last, as FindWindow finds the
+top-most; TITLE#N picks the N-th window of that title in the order of
+"lumienv windows" (TITLE#1 is the one TITLE finds), and TITLE@ID the most
+recent window of that title that has a control ID. These forms apply only
+when no window has the text itself as its title.
 
 CONTROL is a control id ("1005"), or PAGE:ID ("2:1005") for the control on
 page PAGE (1-based) of a property sheet, where ids repeat from page to page.

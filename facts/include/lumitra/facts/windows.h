@@ -16,6 +16,11 @@ inline constexpr std::string_view kConfigurationTitle = "교환기 및 부가 �
 // The firmware upgrade program's dialog, also its single-instance key.
 inline constexpr std::string_view kUpgradeTitle = "Lumitra Firmware Upgrade";
 
+// The installer's logo window, directory dialog and progress dialog share
+// this caption; its message boxes carry the program's name.
+inline constexpr std::string_view kSetupTitle = "Lumitra ISDN 보조프로그램 설치";
+inline constexpr std::string_view kSetupMessageTitle = "SETUP";
+
 // The window of a DOS firmware loader that has finished.
 inline constexpr std::string_view kLoad3x0dFinishedTitle = "완료 - LOAD3X0D";
 inline constexpr std::string_view kRompushFinishedTitle = "완료 - ROMPUSH";

@@ -1,0 +1,162 @@
+#include "dde_wire.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+
+namespace lumitra::platform::dde_wire {
+
+namespace {
+
+void putWord(std::vector<uint8_t>& bytes, uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<uint8_t>(word >> shift));
+}
+
+uint32_t wordAt(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+// The address of an abstract socket: a zero byte, then the name (no
+// terminating zero; the length says where it ends).
+socklen_t abstractAddress(std::string_view name, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    size_t length = std::min(name.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name.data(), length);
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+} // namespace
+
+std::vector<uint8_t> encode(Kind kind, uint32_t first, uint32_t second, std::span<const uint8_t> payload) {
+    std::vector<uint8_t> bytes{static_cast<uint8_t>(kind), 0, 0, 0};
+    bytes.reserve(kHeaderSize + payload.size());
+    putWord(bytes, first);
+    putWord(bytes, second);
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+}
+
+std::optional<Message> decode(std::span<const uint8_t> bytes) {
+    if (bytes.size() < kHeaderSize || bytes.size() > kMaxMessage)
+        return std::nullopt;
+    uint8_t kind = bytes[0];
+    if (kind < 1 || kind > 4 || bytes[1] || bytes[2] || bytes[3])
+        return std::nullopt;
+    Message message;
+    message.kind = static_cast<Kind>(kind);
+    message.first = wordAt(bytes.data() + 4);
+    message.second = wordAt(bytes.data() + 8);
+    message.payload.assign(bytes.begin() + kHeaderSize, bytes.end());
+    return message;
+}
+
+Received receive(int fd, Message& message) {
+    std::vector<uint8_t> buffer(kMaxMessage + 1);
+    ssize_t got;
+    do {
+        got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0)
+        return Received::Closed;
+    if (got < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? Received::Nothing : Received::Closed;
+    std::optional<Message> decoded = decode({buffer.data(), static_cast<size_t>(got)});
+    if (!decoded)
+        return Received::Malformed;
+    message = std::move(*decoded);
+    return Received::Message;
+}
+
+bool send(int fd, const std::vector<uint8_t>& bytes, bool blocking) {
+    int flags = MSG_NOSIGNAL | (blocking ? 0 : MSG_DONTWAIT);
+    ssize_t sent;
+    do {
+        sent = ::send(fd, bytes.data(), bytes.size(), flags);
+    } while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(bytes.size());
+}
+
+std::optional<std::string> plainServiceName(std::string_view name) {
+    if (name.empty() || name.size() > 64)
+        return std::nullopt;
+    std::string upper;
+    for (char c : name) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                     c == '-';
+        if (!plain)
+            return std::nullopt;
+        upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return upper;
+}
+
+bool isTopicName(std::string_view topic) {
+    if (topic.empty() || topic.size() > kMaxTopic)
+        return false;
+    return std::none_of(topic.begin(), topic.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+bool peerIsSameUser(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
+}
+
+Endpoint connectSameUser(std::string_view name) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return {-1, DdeError::Failed};
+    sockaddr_un address;
+    socklen_t length = abstractAddress(name, address);
+    int connected;
+    do {
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+    } while (connected != 0 && errno == EINTR);
+    if (connected != 0) {
+        DdeError error = errno == ECONNREFUSED || errno == ENOENT ? DdeError::NotRunning : DdeError::Failed;
+        ::close(fd);
+        return {-1, error};
+    }
+    if (!peerIsSameUser(fd)) {
+        ::close(fd);
+        return {-1, DdeError::AccessDenied};
+    }
+    return {fd, DdeError::None};
+}
+
+Endpoint listenOn(std::string_view name) {
+    int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return {-1, DdeError::Failed};
+    sockaddr_un address;
+    socklen_t length = abstractAddress(name, address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        DdeError error = errno == EADDRINUSE ? DdeError::InUse : DdeError::Failed;
+        ::close(fd);
+        return {-1, error};
+    }
+    if (::listen(fd, 64) != 0) {
+        ::close(fd);
+        return {-1, DdeError::Failed};
+    }
+    return {fd, DdeError::None};
+}
+
+int pollTimeout(std::chrono::steady_clock::time_point deadline) {
+    using namespace std::chrono;
+    if (deadline == steady_clock::time_point::max())
+        return -1;
+    auto left = ceil<milliseconds>(deadline - steady_clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
+} // namespace lumitra::platform::dde_wire
