@@ -4,6 +4,7 @@
 #include "artwork.h"
 #include "control_ids.h"
 
+#include "lumitra/facts/windows.h"
 #include "lumitra/footprint/probes.h"
 #include "lumitra/platform/qt/dialog_template.h"
 #include "lumitra/platform/qt/window.h"
@@ -33,7 +34,7 @@ QString fromUtf8(std::string_view text) {
 } // namespace
 
 QString MainDialog::title() {
-    return QStringLiteral("Lumitra ISDN 설치 확인");
+    return fromUtf8(facts::kCheckerTitle);
 }
 
 MainDialog::MainDialog(QWidget* parent) : QDialog(parent) {

@@ -16,6 +16,12 @@ inline constexpr std::string_view kConfigurationTitle = "교환기 및 부가 �
 // The firmware upgrade program's dialog, also its single-instance key.
 inline constexpr std::string_view kUpgradeTitle = "Lumitra Firmware Upgrade";
 
+// The installation checker's dialog.
+inline constexpr std::string_view kCheckerTitle = "Lumitra ISDN 설치 확인";
+// The driver remover's dialog, and the caption of its message boxes.
+inline constexpr std::string_view kRemoverTitle = "Lumitra ISDN 드라이버 제거";
+inline constexpr std::string_view kRemoverMessageCaption = "drvpurge";
+
 // The window of a DOS firmware loader that has finished.
 inline constexpr std::string_view kLoad3x0dFinishedTitle = "완료 - LOAD3X0D";
 inline constexpr std::string_view kRompushFinishedTitle = "완료 - ROMPUSH";
