@@ -132,6 +132,48 @@ void add(std::vector<std::string>& lines, int id) {
     lines.emplace_back(reportText(id));
 }
 
+// What every model's check reads from shared places, read once a run: the
+// port drivers of the modem entries, the hardware ids of the manual-install
+// entries, and which INF copies mention which model.
+struct SharedFindings {
+    std::vector<std::string> portDrivers;
+    std::vector<std::string> hardwareIds;
+    std::vector<size_t> infMentions;  // by the footprint table's order
+};
+
+SharedFindings readSharedFindings() {
+    std::vector<std::string_view> modelNames;
+    for (const auto& footprint : facts::kDriverFootprints)
+        modelNames.push_back(footprint.modelName);
+    return {footprint::subkeyValues(facts::kModemClassKey, facts::kPortDriverValue),
+            footprint::subkeyValues(facts::kManualInstallKey, facts::kHardwareIdValue),
+            footprint::infMentionCounts(modelNames)};
+}
+
+std::vector<std::string> modelLinesWith(DriverModel model, const SharedFindings& shared) {
+    const facts::DriverFootprint& footprint = facts::footprintOf(model);
+    std::vector<std::string> lines;
+    for (const KeyStep& step : keyStepsOf(model)) {
+        if (keyPresent(keyOf(footprint, step.key)))
+            add(lines, step.presentId);
+        else if (step.absentId != 0)
+            add(lines, step.absentId);
+    }
+    const size_t modems = footprint::countIgnoringCase(shared.portDrivers, footprint.portDriver);
+    add(lines, modems == 2 ? 114 : 115);
+    const size_t manual = footprint::countIgnoringCase(shared.hardwareIds, footprint.hardwareId);
+    if (manual == 1)
+        add(lines, 116);
+    else if (manual > 1)
+        add(lines, 117);
+    for (const CheckedFile& checked : checkedFilesOf(model))
+        if (!footprint::filePresent(checked.file) && checked.reported)
+            lines.push_back(missingFileLine(checked.file.name, 118));
+    if (shared.infMentions[static_cast<size_t>(model)] != 1)
+        add(lines, 119);
+    return lines;
+}
+
 } // namespace
 
 std::string_view reportText(int id) {
@@ -176,39 +218,20 @@ std::vector<std::string> generalLines() {
 }
 
 std::vector<std::string> modelLines(DriverModel model) {
-    const facts::DriverFootprint& footprint = facts::footprintOf(model);
-    std::vector<std::string> lines;
-    for (const KeyStep& step : keyStepsOf(model)) {
-        if (keyPresent(keyOf(footprint, step.key)))
-            add(lines, step.presentId);
-        else if (step.absentId != 0)
-            add(lines, step.absentId);
-    }
-    const size_t modems =
-        footprint::matchingSubkeyCount(footprint.portDriver, facts::kModemClassKey, facts::kPortDriverValue);
-    add(lines, modems == 2 ? 114 : 115);
-    const size_t manual =
-        footprint::matchingSubkeyCount(footprint.hardwareId, facts::kManualInstallKey, facts::kHardwareIdValue);
-    if (manual == 1)
-        add(lines, 116);
-    else if (manual > 1)
-        add(lines, 117);
-    for (const CheckedFile& checked : checkedFilesOf(model))
-        if (!footprint::filePresent(checked.file) && checked.reported)
-            lines.push_back(missingFileLine(checked.file.name, 118));
-    if (footprint::infMentionCount(footprint.modelName) != 1)
-        add(lines, 119);
-    return lines;
+    return modelLinesWith(model, readSharedFindings());
 }
 
 std::vector<std::string> runChecks(const std::array<bool, kDriverModelCount>& ticked) {
     std::vector<std::string> lines = generalLines();
+    std::optional<SharedFindings> shared;
     for (size_t index = 0; index < kDriverModelCount; ++index) {
         if (!ticked[index])
             continue;
+        if (!shared)
+            shared = readSharedFindings();
         const auto model = static_cast<DriverModel>(index);
         lines.push_back(modelHeading(model));
-        for (std::string& line : modelLines(model))
+        for (std::string& line : modelLinesWith(model, *shared))
             lines.push_back(std::move(line));
     }
     add(lines, 136);

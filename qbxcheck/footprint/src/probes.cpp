@@ -61,48 +61,79 @@ size_t matchingSubkeyCount(std::string_view wanted, std::string_view parent, std
     return count;
 }
 
+std::vector<std::string> subkeyValues(std::string_view parent, std::string_view value) {
+    std::vector<std::string> texts;
+    auto key = RegistryKey::open(Hive::LocalMachine, parent);
+    if (!key)
+        return texts;
+    for (const std::string& name : key->subkeyNames())
+        if (auto subkey = key->openSubkey(name))
+            if (auto text = subkey->queryString(value, kValueBufferSize))
+                texts.push_back(std::move(*text));
+    return texts;
+}
+
+size_t countIgnoringCase(const std::vector<std::string>& texts, std::string_view wanted) {
+    size_t count = 0;
+    for (const std::string& text : texts)
+        count += platform::equalsIgnoreCase(text, wanted) ? 1 : 0;
+    return count;
+}
+
 bool filePresent(const FootprintFile& file) {
     auto path = platform::Environment::current().resolve(windowsPathOf(file));
     return path && entryExists(*path);
 }
 
-bool infMentions(const std::filesystem::path& file, std::string_view modelName) {
+std::vector<bool> infMentionsEach(const std::filesystem::path& file, const std::vector<std::string_view>& modelNames) {
+    std::vector<bool> found(modelNames.size(), false);
     // Non-blocking, so that a pipe put in place of a copy cannot hold the
     // reader; only a plain file is read.
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        return false;
+        return found;
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    FILE* stream = nullptr;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || !(stream = ::fdopen(descriptor, "r"))) {
         ::close(descriptor);
-        return false;
+        return found;
     }
-    FILE* stream = ::fdopen(descriptor, "r");
-    if (!stream) {
-        ::close(descriptor);
-        return false;
-    }
-    const std::string name(modelName);
+    std::vector<std::string> names(modelNames.begin(), modelNames.end());
+    size_t left = names.size();
     char piece[kInfPieceSize];
     bool first = true;
-    bool found = false;
-    while (!found && std::fgets(piece, sizeof piece, stream)) {
+    while (left > 0 && std::fgets(piece, sizeof piece, stream)) {
         if (first) {
             first = false;
             continue;
         }
-        found = std::strstr(piece, name.c_str()) != nullptr;
+        for (size_t index = 0; index < names.size(); ++index)
+            if (!found[index] && std::strstr(piece, names[index].c_str())) {
+                found[index] = true;
+                --left;
+            }
     }
     std::fclose(stream);
     return found;
 }
 
-size_t infMentionCount(std::string_view modelName) {
-    size_t count = 0;
+bool infMentions(const std::filesystem::path& file, std::string_view modelName) {
+    return infMentionsEach(file, {modelName}).front();
+}
+
+std::vector<size_t> infMentionCounts(const std::vector<std::string_view>& modelNames) {
+    std::vector<size_t> counts(modelNames.size(), 0);
     for (size_t pattern = 0; pattern < kInfCopyPatternCount; ++pattern)
-        for (const auto& copy : infCopies(pattern))
-            count += infMentions(copy, modelName) ? 1 : 0;
-    return count;
+        for (const auto& copy : infCopies(pattern)) {
+            const std::vector<bool> mentions = infMentionsEach(copy, modelNames);
+            for (size_t index = 0; index < counts.size(); ++index)
+                counts[index] += mentions[index] ? 1 : 0;
+        }
+    return counts;
+}
+
+size_t infMentionCount(std::string_view modelName) {
+    return infMentionCounts({modelName}).front();
 }
 
 std::array<bool, kDriverModelCount> installedModels() {

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumitra::footprint {
 
@@ -31,6 +33,13 @@ size_t subkeyCount(std::string_view key);
 size_t matchingSubkeyCount(std::string_view wanted, std::string_view parent, std::string_view value,
                            std::optional<std::string_view> secondValue = std::nullopt);
 
+// The text of value in each direct subkey of parent that can be opened and
+// holds it, read as the matching-subkey count reads it. A checker that counts
+// several wanted texts in one key reads the key once.
+std::vector<std::string> subkeyValues(std::string_view parent, std::string_view value);
+// How many of the texts equal the wanted one, case ignored.
+size_t countIgnoringCase(const std::vector<std::string>& texts, std::string_view wanted);
+
 bool filePresent(const FootprintFile& file);
 
 // Whether an INF copy mentions the model: read in pieces of at most 499
@@ -39,8 +48,14 @@ bool filePresent(const FootprintFile& file);
 // A file that cannot be opened as a plain file does not mention it.
 bool infMentions(const std::filesystem::path& file, std::string_view modelName);
 
+// The same for several model names in one reading of the file: whether it
+// mentions each of them.
+std::vector<bool> infMentionsEach(const std::filesystem::path& file, const std::vector<std::string_view>& modelNames);
+
 // How many INF copies, over both patterns, mention the model.
 size_t infMentionCount(std::string_view modelName);
+// The same for several models, each copy read once.
+std::vector<size_t> infMentionCounts(const std::vector<std::string_view>& modelNames);
 
 // Which models' port drivers are in the system directory, in the order of
 // the footprint table.
