@@ -26,7 +26,7 @@ using testing::footprintComplete;
 using testing::footprintGone;
 using testing::lumienv;
 
-class SilentMode : public ::testing::Test {
+class RemoverSilentMode : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         static int argc = 1;
@@ -67,9 +67,9 @@ protected:
     std::vector<std::string> boxes_;
 };
 
-std::unique_ptr<QApplication> SilentMode::application_;
+std::unique_ptr<QApplication> RemoverSilentMode::application_;
 
-TEST_F(SilentMode, TheFirstMovementOverTheDialogRemovesTheQbx320dAndQbx330dxWithoutAsking) {
+TEST_F(RemoverSilentMode, TheFirstMovementOverTheDialogRemovesTheQbx320dAndQbx330dxWithoutAsking) {
     // The panel's program may well be running: silent mode says nothing of it.
     const fs::path panel = testing::hostPath("C:\\WINDOWS\\SYSTEM\\FPANEL.EXE");
     fs::remove(panel);
@@ -97,7 +97,7 @@ TEST_F(SilentMode, TheFirstMovementOverTheDialogRemovesTheQbx320dAndQbx330dxWith
     EXPECT_FALSE(fs::exists(platform::Environment::current().root() / "restart-requests"));
 }
 
-TEST_F(SilentMode, RunsOnceOnly) {
+TEST_F(RemoverSilentMode, RunsOnceOnly) {
     MainDialog dialog(true);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -112,7 +112,7 @@ TEST_F(SilentMode, RunsOnceOnly) {
     EXPECT_TRUE(footprintComplete("QBX320D")) << "the second movement removes nothing";
 }
 
-TEST_F(SilentMode, WithoutSilentModeAMovementDoesNothing) {
+TEST_F(RemoverSilentMode, WithoutSilentModeAMovementDoesNothing) {
     MainDialog dialog(false);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -42,7 +42,7 @@ struct RecordingDeleter {
     }
 };
 
-TEST(DeleteKeyTree, DeletesTheTreeAndNothingBesideIt) {
+TEST(FootprintDeleteKeyTree, DeletesTheTreeAndNothingBesideIt) {
     makeKey("Enum\\KORVANIS\\SQBX320D\\0000\\Deeper\\Deepest", {{"x", "1"}});
     makeKey("Enum\\KORVANIS\\SQBX320D\\0001");
     makeKey("Enum\\KORVANIS\\SQBX320DX\\0000");
@@ -58,11 +58,11 @@ TEST(DeleteKeyTree, DeletesTheTreeAndNothingBesideIt) {
     EXPECT_EQ(recorder.calls, deepestFirst);
 }
 
-TEST(DeleteKeyTree, AMissingKeyIsNotFound) {
+TEST(FootprintDeleteKeyTree, AMissingKeyIsNotFound) {
     EXPECT_EQ(deleteKeyTree("Enum\\KORVANIS\\SQBX320D"), RegistryError::NotFound);
 }
 
-TEST(DeleteKeyTree, StopsAtTheFirstSubkeyThatFailsThenDeletesTheKeyItself) {
+TEST(FootprintDeleteKeyTree, StopsAtTheFirstSubkeyThatFailsThenDeletesTheKeyItself) {
     makeKey("Enum\\SERENUM\\SQBX330\\0000");
     makeKey("Enum\\SERENUM\\SQBX330\\0001");
     makeKey("Enum\\SERENUM\\SQBX330\\0002");
@@ -76,7 +76,7 @@ TEST(DeleteKeyTree, StopsAtTheFirstSubkeyThatFailsThenDeletesTheKeyItself) {
     EXPECT_TRUE(keyExists("Enum\\SERENUM\\SQBX330\\0002")) << "the loop stopped before it";
 }
 
-TEST(DeleteKeyTree, NeverSpinsOnASubkeyWhoseDeletionSucceedsWithoutEffect) {
+TEST(FootprintDeleteKeyTree, NeverSpinsOnASubkeyWhoseDeletionSucceedsWithoutEffect) {
     makeKey("Enum\\SERENUM\\SQBX330\\0000\\Below");
     makeKey("Enum\\SERENUM\\SQBX330\\0001");
     RecordingDeleter recorder;
@@ -86,7 +86,7 @@ TEST(DeleteKeyTree, NeverSpinsOnASubkeyWhoseDeletionSucceedsWithoutEffect) {
     EXPECT_EQ(recorder.calls.back(), "Enum\\SERENUM\\SQBX330");
 }
 
-TEST(DeleteMatchingSubkeys, DeletesConsecutiveAndScatteredMatchesOnly) {
+TEST(FootprintDeleteMatchingSubkeys, DeletesConsecutiveAndScatteredMatchesOnly) {
     const std::string modems(facts::kModemClassKey);
     const char* drivers[] = {"xqbxmodm.vxd", "XQBXMODM.VXD", "xqbxmodm.vxd", "serialui.vxd",
                              "xqbxmodm.vxd", "qbxmodem.vxd", "xqbxmodm.vxd"};
@@ -99,7 +99,7 @@ TEST(DeleteMatchingSubkeys, DeletesConsecutiveAndScatteredMatchesOnly) {
     EXPECT_EQ(matchingSubkeyCount("xqbxmodm.vxd", modems, "PortDriver"), 0u);
 }
 
-TEST(DeleteMatchingSubkeys, EndsWhenDeletionsReportSuccessWithoutEffect) {
+TEST(FootprintDeleteMatchingSubkeys, EndsWhenDeletionsReportSuccessWithoutEffect) {
     const std::string manual(facts::kManualInstallKey);
     for (int i = 0; i < 3; ++i)
         makeKey(manual + "\\000" + std::to_string(i), {{"HardwareID", "SERENUM\\SQBX320"}});
@@ -110,7 +110,7 @@ TEST(DeleteMatchingSubkeys, EndsWhenDeletionsReportSuccessWithoutEffect) {
     EXPECT_EQ(deleteMatchingSubkeys("Enum\\Root\\Missing", "HardwareID", "x"), 0u);
 }
 
-class FileDeletionTest : public ::testing::Test {
+class FootprintFileDeletion : public ::testing::Test {
 protected:
     // A file outside the environment, which must survive.
     fs::path outside() {
@@ -126,7 +126,7 @@ protected:
     }
 };
 
-TEST_F(FileDeletionTest, DeletesFilesAndReportsAbsentOnes) {
+TEST_F(FootprintFileDeletion, DeletesFilesAndReportsAbsentOnes) {
     writeFile("C:\\WINDOWS\\SYSTEM\\xqbx3x0d.vxd", "x");
     EXPECT_EQ(deleteFootprintFile({Folder::System, "XQBX3X0D.VXD"}), FileDeletion::Deleted);
     EXPECT_FALSE(filePresent({Folder::System, "XQBX3X0D.VXD"}));
@@ -135,7 +135,7 @@ TEST_F(FileDeletionTest, DeletesFilesAndReportsAbsentOnes) {
     EXPECT_EQ(deleteFootprintFile({Folder::Inf, "XQBXMODM.INF"}), FileDeletion::Deleted);
 }
 
-TEST_F(FileDeletionTest, ALinkIsRemovedAsALinkAndItsTargetStays) {
+TEST_F(FootprintFileDeletion, ALinkIsRemovedAsALinkAndItsTargetStays) {
     const fs::path target = outside() / "target.vxd";
     const fs::path link = testing::hostPath("C:\\WINDOWS\\SYSTEM\\XQBX3X0D.VXD");
     fs::create_symlink(target, link);
@@ -144,7 +144,7 @@ TEST_F(FileDeletionTest, ALinkIsRemovedAsALinkAndItsTargetStays) {
     EXPECT_EQ(testing::readFile(target), "keep me");
 }
 
-TEST_F(FileDeletionTest, ADirectoryIsNoFileAndIsKept) {
+TEST_F(FootprintFileDeletion, ADirectoryIsNoFileAndIsKept) {
     const fs::path folder = testing::hostPath("C:\\WINDOWS\\SYSTEM\\FPANEL.EXE");
     fs::create_directories(folder / "inside");
     EXPECT_EQ(deleteFootprintFile({Folder::System, "FPANEL.EXE"}), FileDeletion::Failed);
@@ -153,7 +153,7 @@ TEST_F(FileDeletionTest, ADirectoryIsNoFileAndIsKept) {
     EXPECT_TRUE(fs::is_directory(folder));
 }
 
-TEST_F(FileDeletionTest, NothingOutsideTheEnvironmentsDrivesIsDeleted) {
+TEST_F(FootprintFileDeletion, NothingOutsideTheEnvironmentsDrivesIsDeleted) {
     const fs::path away = outside();
     // The system folder itself leads out of the environment.
     const fs::path system = testing::hostPath("C:\\WINDOWS\\SYSTEM");
@@ -168,7 +168,7 @@ TEST_F(FileDeletionTest, NothingOutsideTheEnvironmentsDrivesIsDeleted) {
     EXPECT_EQ(testing::readFile(away / "target.vxd"), "keep me");
 }
 
-TEST_F(FileDeletionTest, DeletesOnlyTheInfCopiesThatMentionTheModel) {
+TEST_F(FootprintFileDeletion, DeletesOnlyTheInfCopiesThatMentionTheModel) {
     const std::string mentions = "[Version]\nQBX320D\n";
     writeFile("C:\\WINDOWS\\INF\\oem0.inf", mentions);
     writeFile("C:\\WINDOWS\\INF\\oem1.inf", "[Version]\nQBX330DX\n");
@@ -190,7 +190,7 @@ TEST_F(FileDeletionTest, DeletesOnlyTheInfCopiesThatMentionTheModel) {
     EXPECT_EQ(testing::readFile(target), mentions) << "the link went, its target stays";
 }
 
-TEST_F(FileDeletionTest, ACopyThatCannotBeDeletedIsReportedAndTheOthersGo) {
+TEST_F(FootprintFileDeletion, ACopyThatCannotBeDeletedIsReportedAndTheOthersGo) {
     const std::string mentions = "[Version]\nQBX320D\n";
     writeFile("C:\\WINDOWS\\INF\\oem0.inf", mentions);
     writeFile("C:\\WINDOWS\\INF\\oem1.inf", mentions);
@@ -207,7 +207,7 @@ TEST_F(FileDeletionTest, ACopyThatCannotBeDeletedIsReportedAndTheOthersGo) {
     EXPECT_TRUE(fs::exists(away / "oem.inf"));
 }
 
-TEST(ResetDialupPacketSize, ResetsEveryDialupAdapterAndNoOtherAdapter) {
+TEST(FootprintResetDialupPacketSize, ResetsEveryDialupAdapterAndNoOtherAdapter) {
     const std::string net(facts::kNetClassKey);
     makeKey(net + "\\0000", {{"AdapterName", "ms$ppp"}, {"IPMTU", "1500"}});
     makeKey(net + "\\0000\\Ndi\\params\\IPMTU", {{"(Default)", "576"}});
@@ -230,7 +230,7 @@ TEST(ResetDialupPacketSize, ResetsEveryDialupAdapterAndNoOtherAdapter) {
     EXPECT_FALSE(other->openSubkey("Ndi"));
 }
 
-TEST(ResetDialupPacketSize, WithoutTheNetworkClassNothingIsWritten) {
+TEST(FootprintResetDialupPacketSize, WithoutTheNetworkClassNothingIsWritten) {
     EXPECT_EQ(resetDialupPacketSize(), 0u);
     EXPECT_FALSE(keyExists(facts::kNetClassKey));
 }

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using testing::makeKey;
 using testing::writeFile;
 
-TEST(WindowsVersion, ReadsTheFirstNineOfTheVersionText) {
+TEST(FootprintWindowsVersion, ReadsTheFirstNineOfTheVersionText) {
     struct Case {
         const char* text;
         int version;
@@ -33,7 +33,7 @@ TEST(WindowsVersion, ReadsTheFirstNineOfTheVersionText) {
     }
 }
 
-TEST(WindowsVersion, MissingKeyValueOrTooLongAValueIsNeither) {
+TEST(FootprintWindowsVersion, MissingKeyValueOrTooLongAValueIsNeither) {
     EXPECT_EQ(windowsVersion(), 0) << "no key";
     makeKey(facts::kWindowsVersionKey, {{"Other", "Windows 98"}});
     EXPECT_EQ(windowsVersion(), 0) << "no value";
@@ -44,7 +44,7 @@ TEST(WindowsVersion, MissingKeyValueOrTooLongAValueIsNeither) {
     EXPECT_EQ(windowsVersion(), 98) << "fits exactly";
 }
 
-TEST(SubkeyCount, CountsDirectSubkeysOnly) {
+TEST(FootprintSubkeyCount, CountsDirectSubkeysOnly) {
     EXPECT_EQ(subkeyCount("Enum\\SERENUM\\SQBX320"), 0u);
     makeKey("Enum\\SERENUM\\SQBX320");
     EXPECT_EQ(subkeyCount("Enum\\SERENUM\\SQBX320"), 0u);
@@ -53,7 +53,7 @@ TEST(SubkeyCount, CountsDirectSubkeysOnly) {
     EXPECT_EQ(subkeyCount("enum\\serenum\\sqbx320"), 2u);
 }
 
-TEST(MatchingSubkeyCount, IgnoresCaseAndWantsTheSecondValueWhenNamed) {
+TEST(FootprintMatchingSubkeyCount, IgnoresCaseAndWantsTheSecondValueWhenNamed) {
     const std::string parent(facts::kNetTransportKey);
     EXPECT_EQ(matchingSubkeyCount("TCP/IP", parent, "DriverDesc", "DriverDate"), 0u) << "missing parent";
     makeKey(parent + "\\0000", {{"DriverDesc", "tcp/ip"}, {"DriverDate", " 5-11-1998"}});
@@ -66,7 +66,7 @@ TEST(MatchingSubkeyCount, IgnoresCaseAndWantsTheSecondValueWhenNamed) {
         << "0001 has no date; 0004's date does not fit the buffer";
 }
 
-TEST(MatchingSubkeyCount, AModemEntryInCapitalsMatchesThePortDriver) {
+TEST(FootprintMatchingSubkeyCount, AModemEntryInCapitalsMatchesThePortDriver) {
     const std::string modems(facts::kModemClassKey);
     makeKey(modems + "\\0000", {{"PortDriver", "QBXMODEM.VXD"}});
     makeKey(modems + "\\0001", {{"PortDriver", "serialui.vxd"}});
@@ -74,7 +74,7 @@ TEST(MatchingSubkeyCount, AModemEntryInCapitalsMatchesThePortDriver) {
     EXPECT_EQ(matchingSubkeyCount("qbxmodem.vxd", modems, "PortDriver"), 1u);
 }
 
-TEST(FilePresence, FindsFilesInEitherFolderWhateverTheirCase) {
+TEST(FootprintFilePresence, FindsFilesInEitherFolderWhateverTheirCase) {
     EXPECT_FALSE(filePresent({Folder::System, "QBXUI.DLL"}));
     writeFile("C:\\WINDOWS\\SYSTEM\\qbxui.dll", "x");
     writeFile("C:\\WINDOWS\\INF\\QbxModem.inf", "x");
@@ -85,14 +85,14 @@ TEST(FilePresence, FindsFilesInEitherFolderWhateverTheirCase) {
     EXPECT_TRUE(filePresent({Folder::System, "QBX310D.VXD"})) << "a link is an entry, wherever it points";
 }
 
-TEST(InstalledModels, FollowsThePortDriversInTheSystemFolder) {
+TEST(FootprintInstalledModels, FollowsThePortDriversInTheSystemFolder) {
     EXPECT_EQ(installedModels(), (std::array<bool, 5>{false, false, false, false, false}));
     writeFile("C:\\WINDOWS\\SYSTEM\\QBXMODEM.VXD", "x");
     writeFile("C:\\WINDOWS\\SYSTEM\\dqbxmodm.vxd", "x");
     EXPECT_EQ(installedModels(), (std::array<bool, 5>{true, false, false, false, true}));
 }
 
-TEST(InfMentions, ReadsPiecesAndSkipsOnlyTheFirst) {
+TEST(FootprintInfMentions, ReadsPiecesAndSkipsOnlyTheFirst) {
     const std::string longFirstLine = std::string(520, ';') + "QBX320D\n";
     const std::string splitName = std::string(495, ';') + "QBX320D\n";  // "QBX3" | "20D"
     struct Case {
@@ -115,7 +115,7 @@ TEST(InfMentions, ReadsPiecesAndSkipsOnlyTheFirst) {
     }
 }
 
-TEST(InfMentions, WhatIsNoPlainFileMentionsNothingAndNeverBlocks) {
+TEST(FootprintInfMentions, WhatIsNoPlainFileMentionsNothingAndNeverBlocks) {
     const fs::path fifo = testing::hostPath("C:\\WINDOWS\\INF\\oem1.inf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(infMentions(fifo, "QBX320D"));
@@ -126,7 +126,7 @@ TEST(InfMentions, WhatIsNoPlainFileMentionsNothingAndNeverBlocks) {
     EXPECT_EQ(infMentionCount("QBX320D"), 0u);
 }
 
-TEST(InfMentionCount, CountsEachCopyOnceOverBothPatterns) {
+TEST(FootprintInfMentionCount, CountsEachCopyOnceOverBothPatterns) {
     const std::string mentions = "[Version]\nQBX320D\nQBX320D again\n";
     EXPECT_EQ(infMentionCount("QBX320D"), 0u);
     writeFile("C:\\WINDOWS\\INF\\oem0.inf", mentions);
