@@ -115,6 +115,9 @@ TEST_P(EachModel, RemovesExactlyItsFootprintAndNothingBeside) {
     const fs::path unrelated = hostPath("C:\\WINDOWS\\INF\\oem90.inf");
     std::ofstream(unrelated) << "; another product\n[Version]\nClass=Net\nOther Card\n";
     const std::set<std::string> before = driveListing();
+    // The dial-up adapter's entry is left out: its packet size is reset.
+    const std::string adapters = "System\\CurrentControlSet\\Services\\Class\\Net";
+    const std::set<std::string> valuesBefore = testing::registryValues(adapters);
 
     std::vector<std::string> install{"install-driver", c.model, "--pnp", "--manual", "--modems", "3"};
     if (std::string(c.model) != "QBX310D")
@@ -131,6 +134,7 @@ TEST_P(EachModel, RemovesExactlyItsFootprintAndNothingBeside) {
     EXPECT_TRUE(footprintGone(c.model));
     EXPECT_TRUE(footprintComplete(c.other));
     EXPECT_EQ(driveListing(), before) << "exactly the model's files and copies went";
+    EXPECT_EQ(testing::registryValues(adapters), valuesBefore) << "exactly the model's keys and entries went";
     EXPECT_EQ(restartRecord(), "") << "No asks for no restart";
 }
 

@@ -3,6 +3,7 @@
 #include "lumitra/facts/driver_footprint.h"
 #include "lumitra/footprint/probes.h"
 #include "lumitra/platform/environment.h"
+#include "lumitra/platform/registry.h"
 #include "lumitra/testsupport/child_process.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,31 @@ std::set<std::string> driveListing() {
         listing.insert(std::string(1, kind) + " " + entry.path().lexically_relative(drive).string());
     }
     return listing;
+}
+
+namespace {
+
+void collectValues(const platform::RegistryKey& key, const std::string& leftOut, std::set<std::string>& found) {
+    if (platform::equalsIgnoreCase(key.path(), leftOut))
+        return;
+    for (const auto& [name, value] : key.values()) {
+        std::string bytes;
+        for (uint8_t byte : value.data)
+            bytes += std::to_string(byte) + ",";
+        found.insert(key.path() + "\t" + name + "\t" + std::to_string(static_cast<int>(value.type)) + "\t" + bytes);
+    }
+    for (const std::string& name : key.subkeyNames())
+        if (auto subkey = key.openSubkey(name))
+            collectValues(*subkey, leftOut, found);
+}
+
+} // namespace
+
+std::set<std::string> registryValues(const std::string& leftOut) {
+    std::set<std::string> found;
+    if (auto hive = platform::RegistryKey::open(platform::Hive::LocalMachine, ""))
+        collectValues(*hive, leftOut, found);
+    return found;
 }
 
 bool footprintComplete(const std::string& modelName) {

@@ -18,6 +18,10 @@ std::filesystem::path hostPath(const std::string& windowsPath);
 // "l path" relative to the drive.
 std::set<std::string> driveListing();
 
+// Every value below HKEY_LOCAL_MACHINE, as "KEY\tNAME\tTYPE\tBYTES", except
+// those below the key left out.
+std::set<std::string> registryValues(const std::string& leftOut);
+
 // Whether the model's footprint is complete as lumienv install-driver --pnp
 // --manual leaves it, as the checker's probes see it: every file, its driver
 // and Plug and Play keys, two modem entries, one manual entry, one INF copy.

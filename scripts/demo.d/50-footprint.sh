@@ -74,6 +74,13 @@ if have qbxcheck && have drvpurge; then
   diff <(printf '%s\n' "$footprint_before") <(printf '%s' "$footprint_after") | grep '^[<>]' |
     sed -e 's/^</  -/' -e 's/^>/  +/' || true
 fi
+if have qbxcheck && have drvpurge && [ "$headless" = 1 ]; then
+  if "$top/scripts/screenshots-qbxcheck.sh" "$top/build" >/dev/null 2>&1 &&
+     "$top/scripts/screenshots-drvpurge.sh" "$top/build" >/dev/null 2>&1; then
+    say "Screenshots of the checker and the remover written to docs/screenshots/"
+  fi
+fi
+
 # The terminal is still plugged in: Plug and Play finds it again, so the
 # parts after this one find its keys.
 if have qbxcheck && have drvpurge; then
