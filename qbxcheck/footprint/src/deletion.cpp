@@ -4,6 +4,7 @@
 #include "lumitra/footprint/probes.h"
 #include "lumitra/platform/environment.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <optional>
@@ -110,11 +111,21 @@ size_t deleteMatchingSubkeys(std::string_view parent, std::string_view value, st
 FileDeletion deleteEnvironmentFile(const fs::path& path) {
     if (!entryExists(path))
         return FileDeletion::Absent;
-    if (!insideEnvironmentDrives(path))
+    // The folder is opened once and judged by where it really is; the entry
+    // is then removed relative to that open folder, so a folder swapped for a
+    // link after the check cannot lead the deletion elsewhere.
+    const int folder = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
         return FileDeletion::Failed;
-    // unlink removes a link itself and refuses a directory, as deleting a
-    // file does.
-    return ::unlink(path.c_str()) == 0 ? FileDeletion::Deleted : FileDeletion::Failed;
+    std::error_code ec;
+    const fs::path realFolder = fs::read_symlink("/proc/self/fd/" + std::to_string(folder), ec);
+    bool deleted = false;
+    if (!ec && insideEnvironmentDrives(realFolder / path.filename()))
+        // unlinkat removes a link itself and refuses a directory, as
+        // deleting a file does.
+        deleted = ::unlinkat(folder, path.filename().c_str(), 0) == 0;
+    ::close(folder);
+    return deleted ? FileDeletion::Deleted : FileDeletion::Failed;
 }
 
 FileDeletion deleteFootprintFile(const FootprintFile& file) {
