@@ -22,6 +22,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -95,6 +96,12 @@ bool awaitExit(pid_t pid) {
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double threadCpuMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -211,13 +218,17 @@ int main(int argc, char** argv) {
          measureStarts(binDirectory() / "qbxcheck", {}, std::string(facts::kCheckerTitle), starts, checker) &&
          measureStarts(binDirectory() / "drvpurge", {}, std::string(facts::kRemoverTitle), starts, remover);
 
-    std::vector<double> checks;
+    // Wall time, and the processor time of this thread, which a loaded
+    // machine does not inflate.
+    std::vector<double> checks, checksCpu;
     size_t lines = 0;
     const std::array<bool, facts::kDriverModelCount> everyModel{true, true, true, true, true};
     for (int run = 0; ok && run < runs; ++run) {
+        const double cpuStart = threadCpuMilliseconds();
         const auto start = Clock::now();
         lines = lumitra::qbxcheck::runChecks(everyModel).size();
         checks.push_back(millisecondsSince(start));
+        checksCpu.push_back(threadCpuMilliseconds() - cpuStart);
     }
     fs::remove_all(root);
     if (!ok) {
@@ -233,8 +244,8 @@ int main(int argc, char** argv) {
                 percentile(remover, 1.0), percentile(remover, 0.5) - percentile(baseline, 0.5));
     std::printf("checker run, every model ticked, on every driver installed beside %d other modems, %d other\n"
                 "devices, %d other transports, %d unrelated keys and %d other INF copies (%zu report lines,\n"
-                "%d runs): median %.2f ms, p99 %.2f ms\n",
+                "%d runs): median %.2f ms, p99 %.2f ms; processor time median %.2f ms\n",
                 kOtherModems, kOtherDevices, kOtherTransports, kUnrelatedKeys, 2 * kOtherInfCopies, lines, runs,
-                percentile(checks, 0.5), percentile(checks, 0.99));
+                percentile(checks, 0.5), percentile(checks, 0.99), percentile(checksCpu, 0.5));
     return 0;
 }

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace lumitra::footprint {
@@ -85,36 +85,96 @@ bool filePresent(const FootprintFile& file) {
     return path && entryExists(*path);
 }
 
+namespace {
+
+// Searches the pieces of one INF copy for several names at once: each piece
+// is scanned once for the first characters of the names still wanted, and a
+// name is compared only where its first character stands.
+class PieceSearch {
+public:
+    explicit PieceSearch(const std::vector<std::string_view>& names) : names_(names), found_(names.size(), false) {}
+
+    // A piece as the reader gives it; its text ends at its first zero byte.
+    void examine(std::string_view piece) {
+        piece = piece.substr(0, piece.find('\0'));
+        std::string firsts;
+        for (size_t index = 0; index < names_.size(); ++index)
+            if (!found_[index] && !names_[index].empty() && firsts.find(names_[index][0]) == std::string::npos)
+                firsts += names_[index][0];
+        for (size_t at = nextCandidate(piece, firsts, 0); at != std::string_view::npos;
+             at = nextCandidate(piece, firsts, at + 1))
+            for (size_t index = 0; index < names_.size(); ++index)
+                if (!found_[index] && piece.substr(at).starts_with(names_[index])) {
+                    found_[index] = true;
+                    --left_;
+                }
+    }
+
+    bool done() const { return left_ == 0; }
+    std::vector<bool> found() const { return found_; }
+
+private:
+    // The next place from start where one of the characters stands; the
+    // usual case of one character (the models' names all start alike) is a
+    // plain byte search.
+    static size_t nextCandidate(std::string_view piece, const std::string& characters, size_t start) {
+        if (start >= piece.size() || characters.empty())
+            return std::string_view::npos;
+        if (characters.size() > 1)
+            return piece.find_first_of(characters, start);
+        const void* hit = std::memchr(piece.data() + start, characters[0], piece.size() - start);
+        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - piece.data()) : std::string_view::npos;
+    }
+
+    std::vector<std::string_view> names_;
+    std::vector<bool> found_;
+    size_t left_ = names_.size();
+};
+
+} // namespace
+
 std::vector<bool> infMentionsEach(const std::filesystem::path& file, const std::vector<std::string_view>& modelNames) {
-    std::vector<bool> found(modelNames.size(), false);
+    PieceSearch search(modelNames);
     // Non-blocking, so that a pipe put in place of a copy cannot hold the
     // reader; only a plain file is read.
     const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        return found;
+        return search.found();
     struct stat status {};
-    FILE* stream = nullptr;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || !(stream = ::fdopen(descriptor, "r"))) {
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(descriptor);
-        return found;
+        return search.found();
     }
-    std::vector<std::string> names(modelNames.begin(), modelNames.end());
-    size_t left = names.size();
-    char piece[kInfPieceSize];
+    // Pieces as a line reader with a 500-byte buffer gives them: up to and
+    // including a line end, at most 499 characters. The first is not examined.
+    constexpr size_t kPieceLength = kInfPieceSize - 1;
+    char chunk[65536];
+    std::string piece;
     bool first = true;
-    while (left > 0 && std::fgets(piece, sizeof piece, stream)) {
-        if (first) {
-            first = false;
-            continue;
+    auto finishPiece = [&] {
+        if (!first)
+            search.examine(piece);
+        first = false;
+        piece.clear();
+    };
+    ssize_t got = 0;
+    while (!search.done() && (got = ::read(descriptor, chunk, sizeof chunk)) > 0) {
+        size_t at = 0;
+        const auto size = static_cast<size_t>(got);
+        while (at < size && !search.done()) {
+            const size_t room = std::min(kPieceLength - piece.size(), size - at);
+            const void* lineEnd = std::memchr(chunk + at, '\n', room);
+            const size_t length = lineEnd ? static_cast<size_t>(static_cast<const char*>(lineEnd) - (chunk + at)) + 1 : room;
+            piece.append(chunk + at, length);
+            at += length;
+            if (lineEnd || piece.size() == kPieceLength)
+                finishPiece();
         }
-        for (size_t index = 0; index < names.size(); ++index)
-            if (!found[index] && std::strstr(piece, names[index].c_str())) {
-                found[index] = true;
-                --left;
-            }
     }
-    std::fclose(stream);
-    return found;
+    if (!piece.empty() && !search.done())
+        finishPiece();
+    ::close(descriptor);
+    return search.found();
 }
 
 bool infMentions(const std::filesystem::path& file, std::string_view modelName) {

@@ -103,6 +103,7 @@ TEST(FootprintInfMentions, ReadsPiecesAndSkipsOnlyTheFirst) {
         {"on the first line only", "; QBX320D\n[Version]\n", false},
         {"on a later line", "[Version]\nClass=Modem\n%QBX320D%=Modem1\n", true},
         {"in another case", "[Version]\nqbx320d\n", false},
+        {"after a repeated first character", "[Version]\nQQBX32QBX320D\n", true},
         {"after 499 characters of the first line", longFirstLine, true},
         {"across the end of a piece", "[Version]\n" + splitName, false},
         {"behind a zero byte in its piece", std::string("[Version]\nx\0QBX320D\n", 20), false},
@@ -141,6 +142,10 @@ TEST(FootprintInfMentionCount, CountsEachCopyOnceOverBothPatterns) {
     writeFile("C:\\WINDOWS\\INF\\oem5.inf", "[Version]\nQBX330DX\n");
     EXPECT_EQ(infMentionCount("QBX320D"), 3u) << "the INF itself and other names are no copies";
     EXPECT_EQ(infMentionCount("QBX330DX"), 1u);
+    writeFile("C:\\WINDOWS\\INF\\oem6.inf", "[Version]\nQP9000DLX QBX330DX\n");
+    EXPECT_EQ(infMentionCounts({"QBX320D", "QBX330DX", "QP9000DLX", "QBX150D"}),
+              (std::vector<size_t>{3, 2, 1, 0}))
+        << "several models in one reading, several on one line";
 }
 
 } // namespace
