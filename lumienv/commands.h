@@ -26,6 +26,11 @@ int commandInit(const Arguments& args);
 int commandRegistry(const Arguments& args);
 int commandCom(const Arguments& args);
 int commandInstallTerminal(const Arguments& args);
+int commandWindowsVersion(const Arguments& args);
+int commandInstallDriver(const Arguments& args);
+int commandInstallDialup(const Arguments& args);
+// Writes "Windows 98" as the Windows version unless one is there.
+bool writeDefaultWindowsVersion();
 int commandWindows(const Arguments& args);
 int commandSend(const Arguments& args);
 int commandText(const Arguments& args);

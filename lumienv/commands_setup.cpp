@@ -62,7 +62,7 @@ int commandInit(const Arguments& args) {
     const Environment& environment = Environment::current();
     environment.ensureCreated();
     // Touch the store so that it exists from now on.
-    if (!RegistryKey::create(Hive::CurrentUser, "Software")) {
+    if (!RegistryKey::create(Hive::CurrentUser, "Software") || !writeDefaultWindowsVersion()) {
         std::fprintf(stderr, "lumienv: cannot create the registry in %s\n", environment.root().c_str());
         return kFailed;
     }

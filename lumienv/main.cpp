@@ -28,6 +28,18 @@ Environment
                                 MODEL is a model code (330, 320, 310, 190, 150)
                                 or a model name (QBX330DX, QBX320D, QBX310D,
                                 QP9000DLX, QBX150D)
+  windows-version 95|98|OTHER   write the Windows version ("init" writes 98)
+  install-driver MODEL [--pnp] [--manual] [--old] [--modems N] [--inf-copies N]
+                                leave the model's driver installation: its files in
+                                C:\WINDOWS\SYSTEM (the suite's tools as copies of
+                                the built programs), its INF and N copies oemK.inf
+                                (default 1), its driver key, N modem entries
+                                (default 2); --pnp its Plug and Play key, --manual
+                                a manual-install entry, --old the old driver's keys
+  install-dialup [--no-tcpip] [--no-adapter] [--missing FILE]...
+                                leave dial-up networking: the dial-up adapter's
+                                keys, TCP/IP and the files PPPMAC.VXD, RASAPI32.DLL,
+                                RNANP.DLL and NETTRANS.INF, less those left out
 
 Registry (KEY is HKEY_LOCAL_MACHINE\... or HKEY_CURRENT_USER\..., or HKLM\, HKCU\)
   reg import FILE               import a .reg file (REGEDIT4 or version 5.00)
@@ -105,6 +117,9 @@ int main(int argc, char** argv) {
         {"reg", commandRegistry},
         {"com", commandCom},
         {"install-terminal", commandInstallTerminal},
+        {"windows-version", commandWindowsVersion},
+        {"install-driver", commandInstallDriver},
+        {"install-dialup", commandInstallDialup},
         {"windows", commandWindows},
         {"wait", commandWait},
         {"send", commandSend},

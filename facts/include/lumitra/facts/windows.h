@@ -20,6 +20,11 @@ inline constexpr std::string_view kUpgradeTitle = "Lumitra Firmware Upgrade";
 // this caption; its message boxes carry the program's name.
 inline constexpr std::string_view kSetupTitle = "Lumitra ISDN 보조프로그램 설치";
 inline constexpr std::string_view kSetupMessageTitle = "SETUP";
+// The installation checker's dialog.
+inline constexpr std::string_view kCheckerTitle = "Lumitra ISDN 설치 확인";
+// The driver remover's dialog, and the caption of its message boxes.
+inline constexpr std::string_view kRemoverTitle = "Lumitra ISDN 드라이버 제거";
+inline constexpr std::string_view kRemoverMessageCaption = "drvpurge";
 
 // The window of a DOS firmware loader that has finished.
 inline constexpr std::string_view kLoad3x0dFinishedTitle = "완료 - LOAD3X0D";
