@@ -20,6 +20,7 @@
 #include "lumitra/platform/qt/messagebox.h"
 #include "lumitra/platform/qt/window.h"
 #include "lumitra/platform/process.h"
+#include "lumitra/platform/windows.h"
 #include "lumitra/wload30d/detection.h"
 #include "lumitra/wload30d/ftp_update.h"
 #include "lumitra/wload30d/startup_probe.h"
