@@ -8,6 +8,7 @@
 #include "lumitra/wload30d/connection_check.h"
 #include "lumitra/wload30d/download.h"
 #include "lumitra/wload30d/firmware_image.h"
+#include "lumitra/wload30d/ftp_update.h"
 #include "lumitra/wload30d/queries.h"
 #include "lumitra/wload30d/upgrade_flow.h"
 #include "lumitra/wload30d/upgrade_settings.h"
@@ -190,6 +191,61 @@ TEST(WloadSettings, ReadDefaultsAndWriteAllThree) {
     auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, facts::kFirmwareSettingsKey);
     ASSERT_TRUE(key && key->set(facts::kPasswordValue, platform::RegistryValue::string(std::string(40, 'x'))));
     EXPECT_EQ(readUpgradeSettings().password, "");
+}
+
+} // namespace
+} // namespace lumitra::wload30d
+
+namespace lumitra::wload30d {
+namespace {
+
+TEST(WloadFtpNames, OnlyPlainFileNamesAreUsable) {
+    for (std::string name : {std::string("DAT320D.BIN"), std::string("firmware.ver"), std::string("a b.bin"),
+                             std::string(255, 'x')})
+        EXPECT_TRUE(isPlainFileName(name)) << name;
+    for (std::string name : {std::string(), std::string("."), std::string(".."), std::string("../x"),
+                             std::string("/x"), std::string("a/b"), std::string("a\\b"), std::string("a\x01"),
+                             std::string("a\0b", 3), std::string("a\x7f"), std::string(256, 'x')})
+        EXPECT_FALSE(isPlainFileName(name)) << name;
+}
+
+TEST(WloadFtpNames, ListingsInBothForms) {
+    auto mlsd = parseMlsdListing("type=cdir;modify=20260101; .\r\n"
+                                 "type=dir;modify=20260101; old\r\n"
+                                 "Type=File;Size=3081;modify=20260101; dat320d.bin\r\n"
+                                 "type=file;size=12; name with spaces\r\n");
+    ASSERT_EQ(mlsd.size(), 4u);
+    EXPECT_TRUE(mlsd[0].directory);
+    EXPECT_TRUE(mlsd[1].directory);
+    EXPECT_EQ(mlsd[2].name, "dat320d.bin");
+    EXPECT_FALSE(mlsd[2].directory);
+    EXPECT_EQ(mlsd[2].size, 3081u);
+    EXPECT_EQ(mlsd[3].name, "name with spaces");
+
+    auto list = parseListListing("total 8\r\n"
+                                 "drwxr-xr-x   2 owner group     4096 Jan 01 00:00 old\r\n"
+                                 "-rw-r--r--   1 owner group     3081 Jan 01  2026 DAT320D.BIN\r\n"
+                                 "lrwxrwxrwx   1 owner group        7 Jan 01 00:00 link.bin -> target\r\n"
+                                 "garbage\r\n");
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_TRUE(list[0].directory);
+    EXPECT_EQ(list[1].name, "DAT320D.BIN");
+    EXPECT_EQ(list[1].size, 3081u);
+    EXPECT_EQ(list[2].name, "link.bin");
+}
+
+TEST(WloadFtpNames, ServerUrls) {
+    auto plain = parseServerUrl("ftp://ftp.lumitra.co.kr");
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->host, "ftp.lumitra.co.kr");
+    EXPECT_FALSE(plain->port.has_value());
+    auto withPort = parseServerUrl("FTP://127.0.0.1:2121/pub/");
+    ASSERT_TRUE(withPort.has_value());
+    EXPECT_EQ(withPort->host, "127.0.0.1");
+    EXPECT_EQ(withPort->port, 2121);
+    for (std::string_view bad : {"http://host", "ftp://", "ftp://:21", "ftp://host:0", "ftp://host:70000",
+                                 "ftp://host:2x", "ftp://ho st"})
+        EXPECT_FALSE(parseServerUrl(bad).has_value()) << bad;
 }
 
 } // namespace

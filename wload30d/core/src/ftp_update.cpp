@@ -91,7 +91,7 @@ public:
         char* escaped = curl_easy_escape(handle_, entry.name.c_str(), static_cast<int>(entry.name.size()));
         std::string url = base_ + (escaped ? escaped : "");
         curl_free(escaped);
-        Sink sink{file, 0, false};
+        Sink sink{file, 0, false, asText, false};
         prepare(url);
         curl_easy_setopt(handle_, CURLOPT_TRANSFERTEXT, asText ? 1L : 0L);
         curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, &FtpConnection::writeToFile);
@@ -119,12 +119,30 @@ private:
         std::FILE* file;
         std::uint64_t written;
         bool failed;
+        bool text;            // a text file keeps the PC's line ends, CR LF
+        bool lastWasReturn;
     };
+
+    // The library hands an ASCII transfer over with the host's line ends
+    // (LF); the version list is read as the PC stores text, with CR LF, so
+    // its records keep their length.
+    static bool writeText(Sink& sink, const char* data, size_t bytes) {
+        std::string converted;
+        converted.reserve(bytes + bytes / 8);
+        for (size_t i = 0; i < bytes; ++i) {
+            if (data[i] == '\n' && !sink.lastWasReturn)
+                converted.push_back('\r');
+            converted.push_back(data[i]);
+            sink.lastWasReturn = data[i] == '\r';
+        }
+        return std::fwrite(converted.data(), 1, converted.size(), sink.file) == converted.size();
+    }
 
     static size_t writeToFile(char* data, size_t size, size_t count, void* user) {
         auto* sink = static_cast<Sink*>(user);
         size_t bytes = size * count;
-        if (std::fwrite(data, 1, bytes, sink->file) != bytes) {
+        bool written = sink->text ? writeText(*sink, data, bytes) : std::fwrite(data, 1, bytes, sink->file) == bytes;
+        if (!written) {
             sink->failed = true;
             return 0;
         }
