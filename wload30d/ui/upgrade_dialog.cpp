@@ -143,6 +143,12 @@ void UpgradeDialog::buildControls() {
     palette.setColor(QPalette::Text, QColor(0, 155, 155));
     log_->setPalette(palette);
     qt::placeAt(log_, units, 8, 124, 284, 86);
+    // The list shows exactly the lines the log keeps in view.
+    log_->setUniformItemSizes(true);
+    log_->addItem(QStringLiteral("가"));
+    const int rowHeight = log_->sizeHintForRow(0);
+    log_->clear();
+    log_->setFixedHeight(kLogLinesInView * rowHeight + 2 * log_->frameWidth());
 
     auto* group = new QGroupBox(QStringLiteral("진행상태"), this);
     qt::placeAt(group, units, 8, 214, 284, 30);
