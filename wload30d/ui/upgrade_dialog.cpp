@@ -150,18 +150,21 @@ void UpgradeDialog::buildControls() {
     log_->clear();
     log_->setFixedHeight(kLogLinesInView * rowHeight + 2 * log_->frameWidth());
 
+    // The progress group follows the list, whose height is the font's.
     auto* group = new QGroupBox(QStringLiteral("진행상태"), this);
-    qt::placeAt(group, units, 8, 214, 284, 30);
+    const int groupTop = log_->geometry().bottom() + 1 + units.y(4);
+    group->setGeometry(units.x(8), groupTop, units.x(284), units.y(30));
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 100);
     progress_->setValue(0);
     progress_->setTextVisible(false);
     qt::setControlId(progress_, control::kProgress);
-    qt::placeAt(progress_, units, 16, 227, 226, 10);
+    progress_->setGeometry(units.x(16), groupTop + units.y(13), units.x(226), units.y(10));
     percent_ = new QLabel(QStringLiteral("(  0%)"), this);
     qt::setControlId(percent_, control::kPercent);
     percent_->setVisible(false);
-    qt::placeAt(percent_, units, 248, 227, 40, 10);
+    percent_->setGeometry(units.x(248), groupTop + units.y(13), units.x(40), units.y(10));
+    setFixedSize(width(), group->geometry().bottom() + 1 + units.y(6));
 
     // The automatic start watches the mouse over the whole dialog.
     setMouseTracking(true);
