@@ -14,6 +14,8 @@
 #include "lumitra/testsupport/child_process.h"
 #include "lumitra/testsupport/temporary_root.h"
 #include "lumitra/wload30d/string_table.h"
+#include "ftp_test_support.h"
+#include "lumitra/wload30d/ftp_update.h"
 #include "upgrade_test_support.h"
 
 namespace lumitra::wload30d {
@@ -310,6 +312,56 @@ TEST_F(WloadProgram, AFinishedLoaderWindowIsClosedAfterTheDownload) {
     ASSERT_TRUE(awaitLogEnding(kFinished));
     EXPECT_EQ(loader.waitForExit(), 0);
     EXPECT_TRUE(awaitNoWindow(facts::kRompushFinishedTitle));
+}
+
+TEST_F(WloadProgram, AnOldQbx320dClosesTheLoad3x0dWindowInstead) {
+    startTerminal("320", {"--firmware", "2.00"});
+    placeImage("DAT320D.BIN", 2);
+    ChildProcess load3x0d("load3x0d", {});
+    ChildProcess rompush("rompush", {});
+    ASSERT_TRUE(awaitWindow(facts::kLoad3x0dFinishedTitle).has_value());
+    ASSERT_TRUE(awaitWindow(facts::kRompushFinishedTitle).has_value());
+    openDialog(3);
+    typePassword("quillfen");
+    runConfirmed();
+    ASSERT_TRUE(awaitLogEnding(kFinished));
+    EXPECT_EQ(load3x0d.waitForExit(), 0);
+    EXPECT_TRUE(platform::findWindow(facts::kRompushFinishedTitle).has_value());
+}
+
+TEST_F(WloadProgram, TheAboutCommandShowsTheAboutBox) {
+    startTerminal("320", {});
+    openDialog(2);
+    ASSERT_EQ(platform::postCommand(*window_, 16), platform::WindowError::None);
+    auto about = awaitWindow("About wload30d");
+    ASSERT_TRUE(about.has_value());
+    auto text = platform::controlText(*about, ControlAddress{0, 1000});
+    EXPECT_NE(text.value_or("").find("wload30d Version 1.0"), std::string::npos);
+    ASSERT_EQ(platform::sendCommand(*about, platform::kIdOk), platform::WindowError::None);
+    EXPECT_TRUE(awaitNoWindow("About wload30d"));
+}
+
+TEST_F(WloadProgram, FtpDownloadFetchesTheNewerImageFromTheServerNamedInTheEnvironment) {
+    startTerminal("320", {});
+    placeImage("DAT320D.BIN", 2);
+    const std::filesystem::path server = root_.string() + "-ftp";
+    std::filesystem::create_directories(server);
+    std::ofstream(server / "firmware.ver", std::ios::binary) << "2.62 \r\n2.62 \r\n2.62 \r\n2.62 \r\n2.62 \r\n";
+    auto newImage = testing::makeImage(3, 0x62, 0x02);
+    std::ofstream(server / "DAT320D.BIN", std::ios::binary)
+        .write(reinterpret_cast<const char*>(newImage.data()), static_cast<std::streamsize>(newImage.size()));
+    auto ftp = testing::FtpServerProcess::start(server);
+    ASSERT_NE(ftp, nullptr);
+    ::setenv(kServerUrlVariable, ftp->url().c_str(), 1);  // inherited by the program
+    platform::PublishedWindow agent("xqbxbacp", nullptr);
+    openDialog(2);  // the probe is skipped while the agent runs
+    ::unsetenv(kServerUrlVariable);
+    ASSERT_EQ(platform::sendCommand(*window_, 1005), platform::WindowError::None);
+    EXPECT_TRUE(endsWith(readLog(*window_), {line(text::kImagesDownloaded), line(text::kUnplugBeforeUpgrade)}));
+    EXPECT_EQ(testing::readFile(root_ / "drive_c" / "SQBXISDN" / "DAT320D.BIN"), newImage);
+    EXPECT_EQ(control(1013)->value, 100);
+    EXPECT_NE(program_->standardOutput().find("DAT320D.BIN retrieved"), std::string::npos);
+    std::filesystem::remove_all(server);
 }
 
 TEST_F(WloadProgram, ControlsInTheirOrderWithTheirIds) {

@@ -23,6 +23,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
                                            "Copyright (C) Lumitra. All rights reserved.\n"
                                            "http://www.lumitra.co.kr  support@lumitra.co.kr"),
                             this);
+    qt::setControlId(text, 1000);
     qt::placeAt(text, units, 38, 8, 186, 36);
     auto* ok = new QPushButton(QStringLiteral("확인"), this);
     qt::setControlId(ok, 1);
