@@ -8,6 +8,7 @@ directory, with faults a real server may have.
 --hostile       listings also name entries that are no plain file name
 --stall N:B     RETR of N sends B bytes, then nothing more (the line stays open)
 --drop N:B      RETR of N sends B bytes, then closes the data connection
+--no-mlsd       the server does not know MLSD (listings only by LIST)
 """
 
 import argparse
@@ -82,6 +83,8 @@ def make_handler(options):
             feed()
             return file
 
+    if options.no_mlsd:
+        Handler.proto_cmds = {name: value for name, value in FTPHandler.proto_cmds.items() if name != "MLSD"}
     return Handler
 
 
@@ -94,6 +97,7 @@ def main():
     parser.add_argument("--hostile", action="store_true")
     parser.add_argument("--stall")
     parser.add_argument("--drop")
+    parser.add_argument("--no-mlsd", action="store_true")
     options = parser.parse_args()
     authorizer = DummyAuthorizer()
     authorizer.add_user(options.user, options.password, options.dir, perm="elr")

@@ -160,6 +160,17 @@ TEST_F(WloadFtp, NamesAreMatchedInUpperCaseButStoredAsListed) {
     EXPECT_EQ(filesBelow(target_), (std::vector<std::string>{"dat320d.bin", "firmware.ver"}));
 }
 
+TEST_F(WloadFtp, AServerWithoutMlsdIsWalkedWithList) {
+    writeServerFile(serverDirectory_ / "firmware.ver", versionList("2.62"));
+    const auto image = testing::makeImage(2, 0x62, 2);
+    writeServerFile(serverDirectory_ / "DAT320D.BIN", image);
+    fs::create_directories(serverDirectory_ / "old");
+    startServer({"--no-mlsd"});
+    run();
+    EXPECT_EQ(testing::readFile(target_ / "DAT320D.BIN"), image);
+    EXPECT_NE(diagnostics_.find("directory: old"), std::string::npos);
+}
+
 TEST_F(WloadFtp, TheVersionListNameIsComparedRespectingCase) {
     writeServerFile(serverDirectory_ / "FIRMWARE.VER", versionList("2.62"));
     writeServerFile(serverDirectory_ / "DAT320D.BIN", testing::makeImage(1, 0x62, 2));
