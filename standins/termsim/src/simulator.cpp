@@ -220,9 +220,13 @@ void Simulator::receive(std::span<const uint8_t> bytes, TimePoint now) {
     bytesReceived_ += bytes.size();
     transcript_.fromPc(bytes);
     std::optional<LineRate> rate = options_.paced ? currentLineRate(pty_->master()) : std::nullopt;
-    for (size_t i = 0; i < bytes.size(); ++i) {
+    // Unpaced and without a hang-up to place, the bytes all arrive now and
+    // go to the terminal at once.
+    const bool byteByByte = rate || terminal_->loader().faults().hangUpInBlock;
+    const size_t step = byteByByte ? 1 : bytes.size();
+    for (size_t i = 0; i < bytes.size(); i += step) {
         TimePoint arrival = arrivalOfNextByte(now, rate);
-        for (std::string& answer : terminal_->receive(bytes.subspan(i, 1), arrival)) {
+        for (std::string& answer : terminal_->receive(bytes.subspan(i, step), arrival)) {
             size_t size = answer.size();
             auto shaped = shapeAnswer(std::move(answer), faults_, noise_);
             if (shaped)
