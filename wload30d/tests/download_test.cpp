@@ -214,7 +214,7 @@ TEST_F(WloadDownload, SilenceAfterABlockStillEndsNormally) {
     EXPECT_EQ(testing::readFile(terminal_.flash), image);
 }
 
-TEST_F(WloadDownload, AHangUpMidBlockEndsWithinItsWindows) {
+TEST_F(WloadDownload, AHangUpMidBlockEndsWithTheFailureReport) {
     start("320", {});
     auto image = placeImage("DAT320D.BIN", 4);
     state_.selectedModel = kModelQbx320d;
@@ -222,6 +222,9 @@ TEST_F(WloadDownload, AHangUpMidBlockEndsWithinItsWindows) {
     runUpgrade();
     EXPECT_EQ(get("mode"), "hung-up");
     EXPECT_EQ(testing::readFile(terminal_.flash), firstBlocks(image, 2));
+    EXPECT_EQ(lastLines(ui_.log, 5),
+              (std::vector<std::string>{line(122), line(123), line(124), line(126), line(127)}));
+    EXPECT_TRUE(ui_.rerunEnabled);
 }
 
 TEST_F(WloadDownload, StrayBytesInTheCheckAnswerFailItWithTheNumbers) {

@@ -155,8 +155,14 @@ public:
                 ui_.logLine(ImagePath(state_) + std::string(kPartBlockImage));
                 return DownloadEnd::PartBlock;
             }
+            // A line that takes no more bytes (hung up) cannot have carried
+            // the block: the terminal waits in its loader with a part image,
+            // which is the failed transfer's case, not the end's.
+            bool carried = true;
             for (uint8_t byte : block)
-                channel_.writeByte(byte);
+                carried = channel_.writeByte(byte) && carried;
+            if (!carried)
+                return fail();
 
             bool resend = false;
             for (int window = 0; window < kVerdictWindows; ++window) {

@@ -16,7 +16,9 @@
 //   row; the sixth "u" ends the transfer with the failure report, leaving
 //   the terminal in its loader for 재실행, which starts at the start byte.
 // - Silence is not a failure: after 101 empty windows the transfer goes on
-//   as if the previous verdict had come again.
+//   as if the previous verdict had come again. A line that refuses a block's
+//   bytes (it hung up) is: the transfer ends with the failure report rather
+//   than telling the user to switch a half-loaded terminal off and on.
 
 #include <chrono>
 #include <cstdint>
