@@ -196,16 +196,6 @@ private:
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 };
 
-class ArrowCursorOnExit {
-public:
-    explicit ArrowCursorOnExit(UpgradeUi& ui) : ui_(ui) {}
-    ~ArrowCursorOnExit() { ui_.showArrowCursor(); }
-    ArrowCursorOnExit(const ArrowCursorOnExit&) = delete;
-    ArrowCursorOnExit& operator=(const ArrowCursorOnExit&) = delete;
-
-private:
-    UpgradeUi& ui_;
-};
 
 std::optional<std::filesystem::path> targetDirectory() {
     return platform::Environment::current().resolve(kTargetDirectory);

@@ -38,16 +38,6 @@ bool awaitAnyByte() {
     return devicelink::DataReceived;
 }
 
-class ArrowCursorOnExit {
-public:
-    explicit ArrowCursorOnExit(UpgradeUi& ui) : ui_(ui) {}
-    ~ArrowCursorOnExit() { ui_.showArrowCursor(); }
-    ArrowCursorOnExit(const ArrowCursorOnExit&) = delete;
-    ArrowCursorOnExit& operator=(const ArrowCursorOnExit&) = delete;
-
-private:
-    UpgradeUi& ui_;
-};
 
 } // namespace
 

@@ -17,17 +17,6 @@ namespace {
 
 constexpr std::size_t kAttachedToBuffer = 16;
 
-// The arrow comes back on every way out of a handler.
-class ArrowCursorOnExit {
-public:
-    explicit ArrowCursorOnExit(UpgradeUi& ui) : ui_(ui) {}
-    ~ArrowCursorOnExit() { ui_.showArrowCursor(); }
-    ArrowCursorOnExit(const ArrowCursorOnExit&) = delete;
-    ArrowCursorOnExit& operator=(const ArrowCursorOnExit&) = delete;
-
-private:
-    UpgradeUi& ui_;
-};
 
 void logPortFound(UpgradeState& state, UpgradeUi& ui) {
     if (state.hardwareKey.empty())

@@ -28,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "lumitra/facts/registry.h"
 #include "lumitra/wload30d/ftp_listing.h"
 #include "lumitra/wload30d/upgrade_state.h"
 #include "lumitra/wload30d/upgrade_ui.h"
@@ -36,7 +37,7 @@ namespace lumitra::wload30d {
 
 inline constexpr std::string_view kDefaultServerUrl = "ftp://ftp.lumitra.co.kr";
 inline constexpr const char* kServerUrlVariable = "LUMITRA_FTP_URL";
-inline constexpr std::string_view kServerUrlValue = "FtpUrl";
+inline constexpr std::string_view kServerUrlValue = facts::kFtpUrlValue;
 // The account: the upgrade password as the user name, and its password.
 inline constexpr std::string_view kFtpUser = "quillfen";
 inline constexpr std::string_view kFtpPassword = "QRvix";

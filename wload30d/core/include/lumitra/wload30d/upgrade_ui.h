@@ -40,4 +40,16 @@ public:
     virtual bool confirmUpgrade(std::string_view text) = 0;
 };
 
+// Brings the arrow cursor back on every way out of a handler.
+class ArrowCursorOnExit {
+public:
+    explicit ArrowCursorOnExit(UpgradeUi& ui) : ui_(ui) {}
+    ~ArrowCursorOnExit() { ui_.showArrowCursor(); }
+    ArrowCursorOnExit(const ArrowCursorOnExit&) = delete;
+    ArrowCursorOnExit& operator=(const ArrowCursorOnExit&) = delete;
+
+private:
+    UpgradeUi& ui_;
+};
+
 } // namespace lumitra::wload30d
