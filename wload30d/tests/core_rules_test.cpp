@@ -234,6 +234,17 @@ TEST(WloadFtpNames, ListingsInBothForms) {
     EXPECT_EQ(list[2].name, "link.bin");
 }
 
+TEST(WloadFtpNames, TheServerUrlIsTheVariableThenTheRegistryThenTheBuiltIn) {
+    ::unsetenv(kServerUrlVariable);
+    EXPECT_EQ(serverUrl(), kDefaultServerUrl);
+    auto key = platform::RegistryKey::create(platform::Hive::CurrentUser, facts::kFirmwareSettingsKey);
+    ASSERT_TRUE(key && key->set(kServerUrlValue, platform::RegistryValue::string("ftp://registry.example:2121")));
+    EXPECT_EQ(serverUrl(), "ftp://registry.example:2121");
+    ::setenv(kServerUrlVariable, "ftp://127.0.0.1:2121", 1);
+    EXPECT_EQ(serverUrl(), "ftp://127.0.0.1:2121");
+    ::unsetenv(kServerUrlVariable);
+}
+
 TEST(WloadFtpNames, ServerUrls) {
     auto plain = parseServerUrl("ftp://ftp.lumitra.co.kr");
     ASSERT_TRUE(plain.has_value());
