@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -138,8 +139,15 @@ public:
 struct Transfer {
     double total = 0;   // the whole download, check and entry included
     double blocks = 0;  // from the first block to the end test
+    double cpu = 0;     // the downloading thread's own processor time
     bool completed = false;
 };
+
+double threadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 Transfer loadImage(bool paced) {
     termsim::Launch launch;
@@ -158,7 +166,9 @@ Transfer loadImage(bool paced) {
     state.selectedModel = kModelQbx330dx;
     TimingUi ui;
     auto start = Clock::now();
+    const double cpuBefore = threadCpuSeconds();
     DownloadEnd end = DownloadImage(state, ui, true);
+    result.cpu = threadCpuSeconds() - cpuBefore;
     result.total = secondsSince(start);
     result.blocks = std::chrono::duration<double>(ui.blocksUntil - ui.blocksFrom).count();
     result.completed = end == DownloadEnd::Completed && terminal->get("blocks") == std::to_string(kBlocks);
@@ -276,8 +286,11 @@ int main(int argc, char** argv) {
                 paced.total);
     std::printf("  line time of the bytes both ways: 512 x 1028 x 10 / 115200 = %.2f s\n", lineSeconds);
     std::printf("  ratio line time / transfer time: %.1f %% of line rate\n", 100.0 * lineSeconds / paced.blocks);
-    std::printf("host cost per block on an unpaced pseudo-terminal: %.3f ms (512 blocks in %.3f s)\n",
-                paced.blocks > 0 ? 1000.0 * unpaced.blocks / kBlocks : 0.0, unpaced.blocks);
+    std::printf("host cost per block on an unpaced pseudo-terminal: %.3f ms (512 blocks in %.3f s, the simulator's "
+                "turn included)\n",
+                1000.0 * unpaced.blocks / kBlocks, unpaced.blocks);
+    std::printf("  of which the program's own processor time: %.3f ms per block (%.2f us per byte written)\n",
+                1000.0 * unpaced.cpu / kBlocks, 1e6 * unpaced.cpu / (kBlocks * 1027.0));
     std::printf("start-up to the dialog published: median %.1f ms, max %.1f ms (%d starts)\n",
                 median(dialog.published), *std::max_element(dialog.published.begin(), dialog.published.end()),
                 starts);
