@@ -163,6 +163,14 @@ std::string Simulator::set(std::string_view key, std::string_view value) {
         recordChanged(state.record);
         return ok();
     }
+    if (key == "mode") {
+        if (value != "loader")
+            return refused("mode can be set to loader only (power-cycle leaves it)");
+        if (pty_->hungUp())
+            return refused("the line is hung up");
+        terminal_->enterLoader();
+        return ok();
+    }
     if (key == "loader-idle") {
         auto milliseconds = number(value, 1, 3'600'000);
         if (!milliseconds)
@@ -229,6 +237,17 @@ std::string Simulator::fault(const std::vector<std::string_view>& words) {
             loaderFaults.refusals.erase(static_cast<int>(*block));
         else
             loaderFaults.refusals[static_cast<int>(*block)] = static_cast<int>(*times);
+    } else if (name == "hangup-in-block" && (words.size() == 3 || words.size() == 4)) {
+        if (argument(2) == "off" && words.size() == 3) {
+            loaderFaults.hangUpInBlock.reset();
+        } else {
+            auto block = number(argument(2), 1, kMaxCount);
+            auto bytes = words.size() == 4 ? number(argument(3), 1, static_cast<long>(FirmwareLoader::kBlockSize))
+                                           : std::optional<long>(513);
+            if (!block || !bytes)
+                return refused("hangup-in-block takes a block number (from 1) and a byte count 1 ... 1027, or off");
+            loaderFaults.hangUpInBlock = LoaderFaults::HangUp{static_cast<int>(*block), static_cast<size_t>(*bytes)};
+        }
     } else if (name == "silent-after-block" && words.size() == 3) {
         auto block = number(argument(2), 0, kMaxCount);
         if (!block && argument(2) != "off")

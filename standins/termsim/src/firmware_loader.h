@@ -34,6 +34,12 @@ public:
 struct LoaderFaults {
     std::map<int, int> refusals;         // block number -> times still to refuse it
     std::optional<int> silentAfterBlock; // no verdicts after this block
+    // The line hangs up once this block (from 1) has received this many bytes.
+    struct HangUp {
+        int block;
+        size_t bytes;
+    };
+    std::optional<HangUp> hangUpInBlock;
 };
 
 class FirmwareLoader {
@@ -57,6 +63,8 @@ public:
     Phase phase() const { return phase_; }
     int blocksAccepted() const { return blocksAccepted_; }
     int refusalsSent() const { return refusalsSent_; }
+    // Bytes of the block being received (0 between blocks).
+    size_t partialBlockBytes() const { return block_.size(); }
     // The blocks accepted in the current or last transfer, in order.
     const std::vector<uint8_t>& flashed() const { return flashed_; }
 

@@ -105,6 +105,10 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& argu
             line.serve.paced = true;
             continue;
         }
+        if (argument == "--in-loader") {
+            line.serve.inLoader = true;
+            continue;
+        }
         std::string name = argument, value;
         if (size_t equals = argument.find('='); argument.starts_with("--") && equals != std::string::npos) {
             name = argument.substr(0, equals);
@@ -143,7 +147,12 @@ Options:
   --transcript FILE     append every byte both ways to FILE: ">> " from the PC,
                         "<< " to the PC, "## " events; \r \n \t \\ \xNN escapes
   --flash FILE          write the firmware blocks the loader accepts to FILE
-  --pace                send at the line rate the PC set on its side
+  --pace                pace the line both ways at the rate the PC set on its
+                        side: answers go out no faster, and a byte the PC
+                        wrote counts as arrived no sooner than the line could
+                        have carried it after the bytes before it
+  --in-loader           start in the firmware loader, waiting for the start
+                        byte (a terminal left there by a broken transfer)
   --control PATH        control socket (default $XDG_RUNTIME_DIR or /tmp,
                         termsim-PID.sock)
   --com COMn            also map the line as COMn of the current environment
@@ -165,6 +174,8 @@ and exits 0, or prints the message and exits 1):
   set firmware X.YY | memory standard|4M | model NAME | protocol 0|5
   set record HEX                replace the record (256 hex digits), stored
   set loader-idle MS
+  set mode loader               enter the firmware loader (as the access
+                                command does)
   fault silence on|off          answer nothing
   fault garbage N               put N noise bytes (0x80-0xFF) before answers
   fault delay MS                hold every answer back MS milliseconds
@@ -182,9 +193,13 @@ and exits 0, or prints the message and exits 1):
                                 shape the reply
   fault refuse-block K N        answer "u" to firmware block K (from 1) N times
   fault silent-after-block K|off  no loader verdicts after block K
+  fault hangup-in-block K [N]   hang up once block K has brought N bytes
+                                (default 513, mid-block); K off withdraws
   fault hangup                  close the line for good
   fault clear                   all faults off (a hang-up stays)
   power-cycle                   leave the loader; run the firmware loaded
+                                (AT#V then answers the version in the last
+                                two bytes of the last block accepted)
 
 Examples:
   termsim --model QBX330DX --record /tmp/rec.bin --com COM2

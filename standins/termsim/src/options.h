@@ -23,6 +23,7 @@ struct ServeOptions {
     std::optional<std::filesystem::path> controlSocket;
     std::optional<std::string> comPort;  // "COM1" ... "COM4"
     bool paced = false;
+    bool inLoader = false;  // start in the firmware loader
     Milliseconds loaderIdleTime{3000};
 };
 

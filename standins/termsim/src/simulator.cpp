@@ -104,6 +104,8 @@ bool Simulator::setUp(std::string* error) {
     terminal_->loader().setIdleTime(options_.loaderIdleTime);
     writer_ = std::make_unique<LineWriter>(*pty_, transcript_);
     writer_->setPacing(options_.paced);
+    if (options_.inLoader)
+        terminal_->enterLoader();
     if (options_.comPort && !mapComPort(error))
         return false;
     note("started on " + pty_->device().string() + ": " + std::string(infoOf(options_.model).name) +
@@ -209,17 +211,52 @@ void Simulator::followLine(TimePoint now) {
     }
 }
 
+// Bytes are handed to the terminal one at a time, each at the moment it
+// arrived: with pacing, no sooner than the line could have carried it after
+// the bytes before it, so an answer (a block's verdict above all) can never
+// leave faster than the line allows, however quickly the pseudo-terminal
+// delivered the bytes.
 void Simulator::receive(std::span<const uint8_t> bytes, TimePoint now) {
     bytesReceived_ += bytes.size();
     transcript_.fromPc(bytes);
-    for (std::string& answer : terminal_->receive(bytes, now)) {
-        size_t size = answer.size();
-        auto shaped = shapeAnswer(std::move(answer), faults_, noise_);
-        if (shaped)
-            writer_->send(std::move(*shaped), now + faults_.delay);
-        else
-            note("silence: answer of " + std::to_string(size) + " bytes not sent");
+    std::optional<LineRate> rate = options_.paced ? currentLineRate(pty_->master()) : std::nullopt;
+    // Unpaced and without a hang-up to place, the bytes all arrive now and
+    // go to the terminal at once.
+    const bool byteByByte = rate || terminal_->loader().faults().hangUpInBlock;
+    const size_t step = byteByByte ? 1 : bytes.size();
+    for (size_t i = 0; i < bytes.size(); i += step) {
+        TimePoint arrival = arrivalOfNextByte(now, rate);
+        for (std::string& answer : terminal_->receive(bytes.subspan(i, step), arrival)) {
+            size_t size = answer.size();
+            auto shaped = shapeAnswer(std::move(answer), faults_, noise_);
+            if (shaped)
+                writer_->send(std::move(*shaped), arrival + faults_.delay);
+            else
+                note("silence: answer of " + std::to_string(size) + " bytes not sent");
+        }
+        if (hangUpDue()) {
+            note("hang-up in block " + std::to_string(terminal_->loader().blocksAccepted() + 1) + " after " +
+                 std::to_string(terminal_->loader().partialBlockBytes()) + " bytes");
+            terminal_->loader().faults().hangUpInBlock.reset();
+            hangUp();
+            return;
+        }
     }
+}
+
+TimePoint Simulator::arrivalOfNextByte(TimePoint now, const std::optional<LineRate>& rate) {
+    if (!rate)
+        return now;
+    inputLineFreeAt_ = std::max(inputLineFreeAt_, now) +
+                       std::chrono::duration_cast<TimePoint::duration>(rate->characterTime());
+    return inputLineFreeAt_;
+}
+
+bool Simulator::hangUpDue() const {
+    const FirmwareLoader& loader = terminal_->loader();
+    const auto& hangUp = loader.faults().hangUpInBlock;
+    return hangUp && terminal_->inLoader() && loader.phase() == FirmwareLoader::Phase::ReceivingBlocks &&
+           loader.blocksAccepted() + 1 == hangUp->block && loader.partialBlockBytes() >= hangUp->bytes;
 }
 
 void Simulator::portClosed(TimePoint now) {

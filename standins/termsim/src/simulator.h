@@ -37,6 +37,8 @@ private:
     void serve();
     void followLine(TimePoint now);
     void receive(std::span<const uint8_t> bytes, TimePoint now);
+    TimePoint arrivalOfNextByte(TimePoint now, const std::optional<LineRate>& rate);
+    bool hangUpDue() const;
     void portClosed(TimePoint now);
     void hangUp();
     std::optional<TimePoint> nextWake(TimePoint now) const;
@@ -62,6 +64,8 @@ private:
     AnswerFaults faults_;
     NoiseSource noise_;
     uint64_t bytesReceived_ = 0;
+    // When the PC's line has carried the last byte received (paced input).
+    TimePoint inputLineFreeAt_{};
     int signalFd_ = -1;
     int flashFd_ = -1;
     bool comMapped_ = false;

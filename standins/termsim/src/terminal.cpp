@@ -51,13 +51,16 @@ std::string Terminal::answerCommandItem(const CommandItem& item) {
     }
     if (effects.recordChanged)
         listener_.recordChanged(state_.record);
-    if (effects.enterLoader) {
-        inLoader_ = true;
-        reader_.reset();
-        loader_.enter();
-        listener_.note("firmware loader entered");
-    }
+    if (effects.enterLoader)
+        enterLoader();
     return answer;
+}
+
+void Terminal::enterLoader() {
+    inLoader_ = true;
+    reader_.reset();
+    loader_.enter();
+    listener_.note("firmware loader entered");
 }
 
 void Terminal::powerCycle() {

@@ -35,6 +35,9 @@ public:
     // firmware last loaded (the version in the last two bytes of the last
     // block accepted), with a write in progress forgotten.
     void powerCycle();
+    // Puts the terminal into its loader as the access command does: a
+    // terminal left in its loader by an earlier, broken transfer.
+    void enterLoader();
 
     bool inLoader() const { return inLoader_; }
     std::string_view modeText() const;

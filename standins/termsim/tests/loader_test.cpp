@@ -132,5 +132,34 @@ TEST_F(TermsimLoaderTest, PowerCycleRunsTheLoadedFirmware) {
     EXPECT_EQ(exchange(*line, "AT#V\r", 8), resultLine("0205"));
 }
 
+TEST_F(TermsimLoaderTest, ATerminalLeftInItsLoaderTakesTheStartByte) {
+    auto terminal = startTerminal({"--in-loader"});
+    EXPECT_EQ(terminal->get("mode"), "loader-start");
+    auto line = connect(*terminal);
+    EXPECT_EQ(exchange(*line, "s", 1), "s");
+    EXPECT_EQ(exchange(*line, imageBlock(1, 1), 1), "s");
+
+    // The same by request, from command mode.
+    ASSERT_TRUE(terminal->powerCycle());
+    ASSERT_TRUE(terminal->set("mode", "loader"));
+    EXPECT_EQ(terminal->get("mode"), "loader-start");
+    EXPECT_FALSE(terminal->set("mode", "command"));
+}
+
+TEST_F(TermsimLoaderTest, AHangUpInABlockComesAfterItsBytes) {
+    auto terminal = startTerminal();
+    auto line = connect(*terminal);
+    ASSERT_TRUE(terminal->fault("hangup-in-block 2 100"));
+    enterLoader(*line);
+    EXPECT_EQ(exchange(*line, imageBlock(1, 3), 1), "s");
+    ASSERT_TRUE(line->write(imageBlock(2, 3).substr(0, 99)));
+    ASSERT_TRUE(terminal->awaitValue("received", std::to_string(21 + 1 + 1027 + 99)));
+    EXPECT_EQ(terminal->get("mode"), "loader-blocks");
+    ASSERT_TRUE(line->write(imageBlock(2, 3).substr(99, 1)));
+    ASSERT_TRUE(terminal->awaitValue("mode", "hung-up"));
+    EXPECT_EQ(terminal->get("blocks"), "1");
+    EXPECT_FALSE(terminal->fault("hangup-in-block 0"));
+}
+
 } // namespace
 } // namespace termsim::test

@@ -19,6 +19,9 @@ inline constexpr std::string_view kFirmwareSettingsKey = "Software\\Lumitra ISDN
 inline constexpr std::string_view kDosShowWinValue = "DosShowWin";
 inline constexpr std::string_view kPasswordValue = "password";
 inline constexpr std::string_view kSavePasswordValue = "savepass";
+// The FTP server of the firmware update, an "ftp://" URL replacing the
+// built-in one (the environment variable LUMITRA_FTP_URL wins over it).
+inline constexpr std::string_view kFtpUrlValue = "FtpUrl";
 
 // HKEY_LOCAL_MACHINE: each instance of the terminal's hardware key.
 inline constexpr std::string_view kPortNameValue = "PORTNAME";
