@@ -110,7 +110,6 @@ struct StartUpParts {
 StartUpParts measureStartUpParts(int runs) {
     StartUpParts parts;
     for (int run = 0; run < runs; ++run) {
-        devicelink::PortIndex = -1;
         Session session;
         MainDlg dialog(session);
         auto start = Clock::now();

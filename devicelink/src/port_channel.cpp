@@ -208,13 +208,10 @@ bool PortChannel::Open(CursorControl* cursor) {
         return false;
     WaitCursor waitCursor(cursor);
 
-    std::string hardwareKey;
-    if (ModelLookup(hardwareKey) == TerminalModel::Unknown)
+    auto terminalPort = LocateTerminalPort(0, Tracing::Off);
+    if (!terminalPort)
         return false;
-    auto id = GetComId(instanceKey(hardwareKey, 0), true, Tracing::Off);
-    if (!id)
-        return false;
-    auto port = SerialPort::open(channelDeviceName(id->portName));
+    auto port = SerialPort::open(terminalPort->deviceName());
     if (!port)
         return false;
     if (!configurePort(*port))
@@ -300,13 +297,6 @@ bool WriteComm(OwnerWindow owner, std::span<const uint8_t> bytes) {
 
 bool WriteComm(OwnerWindow owner, std::string_view bytes) {
     return WriteComm(owner, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-}
-
-std::string channelDeviceName(std::string_view portName) {
-    constexpr std::string_view kDevicePrefix = "\\\\.\\";
-    if (portName.starts_with(kDevicePrefix))
-        return std::string(portName);
-    return std::string(kDevicePrefix) + std::string(portName);
 }
 
 platform::LineSettings channelLineSettings(platform::LineSettings line, const ChannelSettings& settings) {

@@ -1,6 +1,6 @@
 #include "lumitra/devicelink/probe.h"
 
-#include "lumitra/devicelink/clock.h"
+#include "lumitra/platform/time.h"
 #include "lumitra/devicelink/commands.h"
 
 namespace lumitra::devicelink {
@@ -10,8 +10,8 @@ namespace {
 // Waits until the reader saw a byte or the probe's time is up, looking again
 // every poll interval.
 bool awaitAnyByte() {
-    Clock& clock = currentClock();
-    TimePoint end = clock.now() + kProbeWait;
+    platform::Clock& clock = platform::currentClock();
+    platform::TimePoint end = clock.now() + kProbeWait;
     while (!DataReceived && clock.now() < end)
         clock.sleepFor(kProbePollInterval);
     return DataReceived;

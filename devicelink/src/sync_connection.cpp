@@ -50,15 +50,18 @@ bool SetupCom(SyncConnection& connection, uint32_t baudRate) {
 }
 
 std::optional<SyncConnection> beginTransaction() {
-    auto portName = CheckCom();
-    if (!portName) {
+    auto terminalPort = CheckCom();
+    if (!terminalPort) {
         trace("CheckCom fail\n");
         return std::nullopt;
     }
     trace("CheckCom OK\n");
-    auto connection = SyncConnection::open(*portName);
-    if (!connection)
+    auto connection = SyncConnection::open(terminalPort->portName);
+    if (!connection) {
         trace("ret999\n");
+        return std::nullopt;
+    }
+    connection->portIndex_ = terminalPort->portIndex;
     return connection;
 }
 

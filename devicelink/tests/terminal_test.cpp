@@ -169,7 +169,7 @@ TEST_F(DeviceLinkWithTerminal, ProbeFailsOnASilentTerminal) {
     ASSERT_TRUE(simulator->fault("silence on"));
     // Nothing real blocks in the probe's wait: a still clock lets it pass at once.
     ManualClock clock;
-    ScopedClock useClock(clock);
+    platform::ScopedClock useClock(clock);
     const int mainWindow = 0;
     RecordingUi ui;
     EXPECT_FALSE(ProbeTerminal(&mainWindow, ui));

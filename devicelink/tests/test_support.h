@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "lumitra/devicelink/clock.h"
+#include "lumitra/platform/time.h"
 #include "lumitra/devicelink/probe.h"
 #include "lumitra/devicelink/switch_defaults.h"
 #include "termsim_client.h"
@@ -121,15 +121,15 @@ private:
 
 // A clock that stands still until something sleeps on it: a budget that
 // nothing real blocks on passes at once.
-class ManualClock final : public Clock {
+class ManualClock final : public platform::Clock {
 public:
-    TimePoint now() const override { return now_.load(); }
-    void sleepFor(Milliseconds duration) override { now_.store(now_.load() + duration); }
-    Milliseconds elapsed() const { return std::chrono::duration_cast<Milliseconds>(now_.load() - start_); }
+    platform::TimePoint now() const override { return now_.load(); }
+    void sleepFor(platform::Milliseconds duration) override { now_.store(now_.load() + duration); }
+    platform::Milliseconds elapsed() const { return std::chrono::duration_cast<platform::Milliseconds>(now_.load() - start_); }
 
 private:
-    TimePoint start_ = platform::SteadyClock::now();
-    std::atomic<TimePoint> now_{start_};
+    platform::TimePoint start_ = platform::SteadyClock::now();
+    std::atomic<platform::TimePoint> now_{start_};
 };
 
 // The program's side of the probe: what it was asked to show, in order.

@@ -111,6 +111,7 @@ TEST_F(DeviceLinkTransaction, BeginTransactionTracesAndOpensThePort) {
     {
         auto connection = beginTransaction();
         ASSERT_TRUE(connection);
+        EXPECT_EQ(connection->portIndex(), 1);
         EXPECT_FALSE(platform::SerialPort::open("COM2"));
     }
     EXPECT_TRUE(platform::SerialPort::open("COM2"));

@@ -24,9 +24,6 @@
 
 namespace lumitra::platform {
 
-using Clock = std::chrono::steady_clock;
-using TimePoint = Clock::time_point;
-
 namespace {
 
 // ---- The messages between a device's clients and its server ----------------
@@ -153,11 +150,11 @@ bool peerIsSameUser(int fd) {
 }
 
 // Milliseconds for poll(): -1 without a deadline, never negative otherwise.
-int pollTimeout(TimePoint deadline) {
-    if (deadline == TimePoint::max())
+int pollTimeout(Deadline deadline) {
+    if (deadline == Deadline::max())
         return -1;
-    auto left = std::chrono::ceil<Milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+    auto left = timeLeft(deadline).count();
+    return static_cast<int>(std::min<decltype(left)>(left, INT_MAX));
 }
 
 void drainWake(int fd) {
@@ -256,8 +253,8 @@ struct Device::State {
     std::deque<QueuedEvent> events;
     std::map<uint32_t, DeviceRoutine> routines;
 
-    void waitForChange(std::unique_lock<std::mutex>& lock, TimePoint deadline) {
-        if (deadline == TimePoint::max())
+    void waitForChange(std::unique_lock<std::mutex>& lock, Deadline deadline) {
+        if (deadline == Deadline::max())
             changed.wait(lock);
         else
             changed.wait_until(lock, deadline);
@@ -265,7 +262,7 @@ struct Device::State {
 
     // Reads at most one message, waiting for it until the deadline, and files
     // it. Called with the lock held and nobody else reading.
-    void readOnce(std::unique_lock<std::mutex>& lock, TimePoint deadline) {
+    void readOnce(std::unique_lock<std::mutex>& lock, Deadline deadline) {
         reading = true;
         lock.unlock();
         Message message;
@@ -356,7 +353,7 @@ uint32_t Device::addRoutine(DeviceRoutine routine) {
 
 ControlResult Device::ioControl(uint32_t code, std::span<const uint8_t> input, Milliseconds timeout) {
     State& s = *state_;
-    TimePoint deadline = Clock::now() + timeout;
+    Deadline deadline = deadlineAfter(timeout);
     if (input.size() > kMaxDevicePayload)
         return {DeviceError::Failed, 0};
 
@@ -384,7 +381,7 @@ ControlResult Device::ioControl(uint32_t code, std::span<const uint8_t> input, M
             return finish({DeviceError::None, answer->second});
         if (s.closed)
             return finish({DeviceError::Closed, 0});
-        if (Clock::now() >= deadline)
+        if (SteadyClock::now() >= deadline)
             return finish({DeviceError::TimedOut, 0});
         if (!s.reading)
             s.readOnce(lock, deadline);
@@ -394,14 +391,14 @@ ControlResult Device::ioControl(uint32_t code, std::span<const uint8_t> input, M
 }
 
 WaitEnd Device::waitAlertable(Milliseconds timeout) {
-    return waitUntil(Clock::now() + timeout);
+    return waitUntil(deadlineAfter(timeout));
 }
 
 WaitEnd Device::waitAlertable() {
-    return waitUntil(TimePoint::max());
+    return waitUntil(Deadline::max());
 }
 
-WaitEnd Device::waitUntil(TimePoint deadline) {
+WaitEnd Device::waitUntil(Deadline deadline) {
     State& s = *state_;
     std::unique_lock lock(s.mutex);
     for (;;) {
@@ -425,7 +422,7 @@ WaitEnd Device::waitUntil(TimePoint deadline) {
         }
         if (s.closed)
             return WaitEnd::Closed;
-        if (Clock::now() >= deadline)
+        if (SteadyClock::now() >= deadline)
             return WaitEnd::TimedOut;
         if (!s.reading)
             s.readOnce(lock, deadline);
@@ -617,11 +614,11 @@ void DeviceHost::post(std::function<void()> work) {
 }
 
 void DeviceHost::run(Milliseconds timeout) {
-    runUntil(Clock::now() + timeout);
+    runUntil(deadlineAfter(timeout));
 }
 
 void DeviceHost::run() {
-    runUntil(TimePoint::max());
+    runUntil(Deadline::max());
 }
 
 void DeviceHost::stop() {
@@ -630,7 +627,7 @@ void DeviceHost::stop() {
     signalWake(state_->wake.get());
 }
 
-void DeviceHost::runUntil(TimePoint deadline) {
+void DeviceHost::runUntil(Deadline deadline) {
     State& s = *state_;
     while (!s.stopRequested.load()) {
         std::vector<pollfd> fds{{s.wake.get(), POLLIN, 0}};
@@ -642,7 +639,7 @@ void DeviceHost::runUntil(TimePoint deadline) {
             fds.push_back({connection.socket.get(), events, 0});
             ids.push_back(id);
         }
-        if (deadline != TimePoint::max() && Clock::now() >= deadline)
+        if (deadline != Deadline::max() && SteadyClock::now() >= deadline)
             break;
         int ready = ::poll(fds.data(), fds.size(), pollTimeout(deadline));
         if (ready < 0 && errno != EINTR) {

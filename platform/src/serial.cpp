@@ -800,7 +800,7 @@ std::optional<size_t> SerialPort::read(std::span<uint8_t> buffer, Deadline deadl
     serialtimeouts::ReadPlan plan = serialtimeouts::planRead(timeouts(), buffer.size());
     Deadline end = deadline;
     if (plan.total)
-        end = std::min(end, serialtimeouts::deadlineAfter(start, *plan.total));
+        end = std::min(end, deadlineAfter(start, *plan.total));
 
     std::optional<WakeEnrolment> wake;
     if (plan.mode != serialtimeouts::ReadMode::ReturnAtOnce)
@@ -829,7 +829,7 @@ std::optional<size_t> SerialPort::read(std::span<uint8_t> buffer, Deadline deadl
 
         Deadline waitUntil = end;
         if (plan.interval && count > 0)
-            waitUntil = std::min(waitUntil, serialtimeouts::deadlineAfter(lastByteAt, *plan.interval));
+            waitUntil = std::min(waitUntil, deadlineAfter(lastByteAt, *plan.interval));
         switch (waitForPort(fd_, POLLIN, *wake, waitUntil, !hungUp)) {
         case WaitResult::Ready:
         case WaitResult::HungUp: break;
@@ -845,7 +845,7 @@ std::optional<size_t> SerialPort::write(std::span<const uint8_t> bytes, Deadline
         return 0;
     Deadline end = deadline;
     if (auto total = serialtimeouts::writeTotal(timeouts(), bytes.size()))
-        end = std::min(end, serialtimeouts::deadlineAfter(SteadyClock::now(), *total));
+        end = std::min(end, deadlineAfter(SteadyClock::now(), *total));
 
     std::optional<WakeEnrolment> wake;
     size_t count = 0;

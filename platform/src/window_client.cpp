@@ -18,7 +18,6 @@ namespace lumitra::platform::window_client {
 namespace {
 
 using namespace window_protocol;
-using Clock = std::chrono::steady_clock;
 
 // Idle connections kept beyond this are closed: a long-running sender may
 // outlive many short-lived windowed programs.
@@ -61,10 +60,10 @@ private:
 
 enum class Wait { Ready, TimedOut, Failed };
 
-Wait waitFor(int fd, short events, Clock::time_point deadline) {
+Wait waitFor(int fd, short events, Deadline deadline) {
     for (;;) {
-        auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero())
+        auto left = deadline - SteadyClock::now();
+        if (left <= SteadyClock::duration::zero())
             return Wait::TimedOut;
         auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
         timespec timeout {static_cast<time_t>(seconds.count()),
@@ -93,7 +92,7 @@ bool isExpectedPeer(int fd, int pid) {
            peer.uid == ::geteuid();
 }
 
-int connectTo(int pid, Clock::time_point deadline, WindowError* error) {
+int connectTo(int pid, Deadline deadline, WindowError* error) {
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         *error = WindowError::Failed;
@@ -109,7 +108,7 @@ int connectTo(int pid, Clock::time_point deadline, WindowError* error) {
             break;
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN && Clock::now() < deadline) {
+        if (errno == EAGAIN && SteadyClock::now() < deadline) {
             // The server's backlog is full; it is accepting as fast as it can.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
@@ -130,7 +129,7 @@ int connectTo(int pid, Clock::time_point deadline, WindowError* error) {
 
 enum class Sent { Done, Broken, TimedOut };
 
-Sent sendMessage(int fd, const std::string& message, Clock::time_point deadline) {
+Sent sendMessage(int fd, const std::string& message, Deadline deadline) {
     for (;;) {
         if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
             static_cast<ssize_t>(message.size()))
@@ -145,7 +144,7 @@ Sent sendMessage(int fd, const std::string& message, Clock::time_point deadline)
 }
 
 // The next reply on the connection, or the error that ended the wait.
-Reply receiveReply(int fd, Operation operation, uint32_t sequence, Clock::time_point deadline, bool* usable) {
+Reply receiveReply(int fd, Operation operation, uint32_t sequence, Deadline deadline, bool* usable) {
     thread_local std::string buffer(kMaxMessage, '\0');
     *usable = false;
     for (;;) {
@@ -174,7 +173,7 @@ uint32_t nextSequence() {
 
 } // namespace
 
-Reply exchange(int pid, const Request& request, Clock::time_point deadline) {
+Reply exchange(int pid, const Request& request, Deadline deadline) {
     auto& pool = ConnectionPool::instance();
     uint32_t sequence = nextSequence();
     std::string message = encodeRequest(sequence, request);

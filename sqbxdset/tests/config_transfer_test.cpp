@@ -75,7 +75,7 @@ TEST_F(SqbxdsetTransfer, ConfigGetReadsAndDecodesTheRecord) {
     ASSERT_TRUE(state.settings.has_value());
     EXPECT_EQ(*state.settings, readWorkingSettings(record, PageVariant::Standard));
     EXPECT_EQ(terminal_->lines(), std::vector<std::string>{"AT#LD"});
-    EXPECT_EQ(devicelink::PortIndex.load(), 1);
+    EXPECT_EQ(state.portIndex, 1);
 }
 
 TEST_F(SqbxdsetTransfer, ConfigGetSendsTheDefaultsCommandFirst) {

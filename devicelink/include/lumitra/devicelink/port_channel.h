@@ -80,7 +80,13 @@ inline constexpr uint16_t kXonLimit = 100;
 inline constexpr uint16_t kXoffLimit = 100;
 // Reads return at once with what is there, and within a second at most;
 // writes may take a millisecond a byte.
-inline constexpr platform::CommTimeouts kChannelTimeouts{0xFFFFFFFF, 0, 1000, 1, 0};
+inline constexpr platform::CommTimeouts kChannelTimeouts{
+    .readInterval = platform::kTimeoutMaximum,
+    .readTotalMultiplier = 0,
+    .readTotalConstant = 1000,
+    .writeTotalMultiplier = 1,
+    .writeTotalConstant = 0,
+};
 // How often a close looks whether the reader has gone, and how long it waits
 // for it at most.
 inline constexpr std::chrono::milliseconds kReaderPollInterval{100};
@@ -141,10 +147,6 @@ private:
 // false for a window without a channel.
 bool WriteComm(OwnerWindow owner, std::span<const uint8_t> bytes);
 bool WriteComm(OwnerWindow owner, std::string_view bytes);
-
-// The device name the channel opens for a "PORTNAME": "\\.\" in front,
-// unless the name already carries it.
-std::string channelDeviceName(std::string_view portName);
 
 // The line settings of the channel over what the port reports.
 platform::LineSettings channelLineSettings(platform::LineSettings reported, const ChannelSettings& settings);

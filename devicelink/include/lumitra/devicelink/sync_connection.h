@@ -48,9 +48,15 @@ public:
 
     platform::SerialPort* port() const { return port_.get(); }
 
+    // The terminal's port index (0 ... 3 from "AttachedTo") for a connection
+    // that `beginTransaction` opened; -1 for one opened by name.
+    int portIndex() const { return portIndex_; }
+
 private:
+    friend std::optional<SyncConnection> beginTransaction();
     explicit SyncConnection(std::unique_ptr<platform::SerialPort> port) : port_(std::move(port)) {}
     std::unique_ptr<platform::SerialPort> port_;
+    int portIndex_ = -1;
 };
 
 // Sets the line to `baudRate`, 8 data bits, no parity, one stop bit, leaving
@@ -58,7 +64,8 @@ private:
 bool SetupCom(SyncConnection& connection, uint32_t baudRate = kTerminalBaudRate);
 
 // The first two steps of every transaction: `CheckCom`, then opening the
-// port it names. Nothing when either fails (both traced).
+// "PORTNAME" it found. Nothing when either fails (both traced). The
+// connection carries the port index `CheckCom` found.
 std::optional<SyncConnection> beginTransaction();
 
 } // namespace lumitra::devicelink

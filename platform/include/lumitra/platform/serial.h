@@ -27,10 +27,9 @@
 #include <string>
 #include <string_view>
 
-namespace lumitra::platform {
+#include "lumitra/platform/time.h"
 
-using SteadyClock = std::chrono::steady_clock;
-using Deadline = SteadyClock::time_point;
+namespace lumitra::platform {
 
 enum class SerialError {
     None,
@@ -87,6 +86,9 @@ struct LineSettings {
 //   caller passes);
 // - a write ends when all is written or writeTotalMultiplier x count +
 //   writeTotalConstant has passed (if either is set).
+// The special value 0xFFFFFFFF of readInterval and readTotalMultiplier.
+inline constexpr uint32_t kTimeoutMaximum = 0xFFFFFFFF;
+
 struct CommTimeouts {
     uint32_t readInterval = 0;
     uint32_t readTotalMultiplier = 0;
