@@ -74,14 +74,47 @@ private:
 
 } // namespace
 
+// Set by the reader as soon as any byte is waiting; awaited by a probe on
+// the opener's thread.
+class PortChannel::DataSignal {
+public:
+    void clear() {
+        std::lock_guard lock(mutex_);
+        received_ = false;
+    }
+    void set() {
+        {
+            std::lock_guard lock(mutex_);
+            received_ = true;
+        }
+        arrived_.notify_all();
+    }
+    bool isSet() const {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+    bool awaitUntil(platform::Deadline deadline) const {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_until(lock, deadline, [this] { return received_; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    bool received_ = false;
+};
+
 // What the opener and the reader share while the channel is open. The reader
 // holds it too, so it stays valid for a reader that outlives a close.
 struct PortChannel::Core {
-    Core(std::unique_ptr<SerialPort> openPort, DataSink dataSink, bool reportErrors)
-        : port(std::move(openPort)), sink(std::move(dataSink)), displayErrors(reportErrors) {}
+    Core(std::unique_ptr<SerialPort> openPort, DataSink dataSink, std::shared_ptr<DataSignal> dataSignal,
+         bool reportErrors)
+        : port(std::move(openPort)), sink(std::move(dataSink)), data(std::move(dataSignal)),
+          displayErrors(reportErrors) {}
 
     std::unique_ptr<SerialPort> port;
     DataSink sink;
+    std::shared_ptr<DataSignal> data;
     bool displayErrors;
     std::atomic<bool> connected{false};
     std::atomic<bool> readerRunning{false};
@@ -103,7 +136,7 @@ struct PortChannel::Core {
         std::size_t count = std::min<std::size_t>(status.inQueue, buffer.size());
         if (count == 0)
             return 0;
-        DataReceived = true;
+        data->set();
         // The bytes asked for are already waiting, so the read completes at
         // once: there is no pending read to wait for here.
         auto deadline = SteadyClock::now() + std::chrono::milliseconds(kChannelTimeouts.readTotalConstant);
@@ -188,7 +221,8 @@ std::unique_ptr<PortChannel> PortChannel::Create(OwnerWindow owner, DataSink sin
     return channel;
 }
 
-PortChannel::PortChannel(OwnerWindow owner, DataSink sink) : owner_(owner), sink_(std::move(sink)) {}
+PortChannel::PortChannel(OwnerWindow owner, DataSink sink)
+    : owner_(owner), sink_(std::move(sink)), data_(std::make_shared<DataSignal>()) {}
 
 PortChannel::~PortChannel() {
     // Detached first, so a write by window can no longer reach the channel
@@ -217,7 +251,8 @@ bool PortChannel::Open(CursorControl* cursor) {
     if (!configurePort(*port))
         return false;
 
-    auto core = std::make_shared<Core>(std::move(port), sink_, settings_.displayErrors);
+    data_->clear();
+    auto core = std::make_shared<Core>(std::move(port), sink_, data_, settings_.displayErrors);
     core_ = core;
     if (!startReader()) {
         core_.reset();
@@ -285,6 +320,10 @@ void PortChannel::stopReader() {
 bool PortChannel::connected() const { return core_ && core_->connected; }
 
 bool PortChannel::readerRunning() const { return core_ && core_->readerRunning; }
+
+bool PortChannel::dataReceived() const { return data_->isSet(); }
+
+bool PortChannel::awaitData(platform::Deadline deadline) const { return data_->awaitUntil(deadline); }
 
 SerialPort* PortChannel::port() const { return core_ ? core_->port.get() : nullptr; }
 

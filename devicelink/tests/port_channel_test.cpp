@@ -65,10 +65,12 @@ TEST_F(DeviceLinkChannel, OpenSetsTheLineAndTheReaderHandsBytesToTheSink) {
     EXPECT_EQ(channel->port()->timeouts().readInterval, 0xFFFFFFFFu);
     EXPECT_EQ(channel->port()->timeouts().readTotalConstant, 1000u);
 
-    EXPECT_FALSE(DataReceived);
+    EXPECT_FALSE(channel->dataReceived());
+    EXPECT_FALSE(channel->awaitData(platform::deadlineAfter(50ms)));
     terminal.send("\r\nOK\r\n");
+    EXPECT_TRUE(channel->awaitData(platform::deadlineAfter(10s)));
     EXPECT_TRUE(eventually([&] { return sink.received() == "\r\nOK\r\n"; })) << sink.received();
-    EXPECT_TRUE(DataReceived);
+    EXPECT_TRUE(channel->dataReceived());
 
     EXPECT_TRUE(channel->Close());
     EXPECT_FALSE(channel->connected());
@@ -79,11 +81,16 @@ TEST_F(DeviceLinkChannel, OpenSetsTheLineAndTheReaderHandsBytesToTheSink) {
 TEST_F(DeviceLinkChannel, OpensAgainAfterAClose) {
     auto channel = PortChannel::Create(owner, sink.function());
     ASSERT_TRUE(channel->Open());
+    terminal.send("first");
+    ASSERT_TRUE(channel->awaitData(platform::deadlineAfter(10s)));
     EXPECT_TRUE(channel->Close());
+    // What the first opening received stays with it.
+    EXPECT_TRUE(channel->dataReceived());
     ASSERT_TRUE(channel->Open());
+    EXPECT_FALSE(channel->dataReceived());
     EXPECT_TRUE(channel->readerRunning());
     terminal.send("again");
-    EXPECT_TRUE(eventually([&] { return sink.received() == "again"; }));
+    EXPECT_TRUE(eventually([&] { return sink.received().ends_with("again"); }));
     EXPECT_TRUE(channel->Close());
     EXPECT_TRUE(portIsFree());
 }
@@ -153,7 +160,7 @@ TEST_F(DeviceLinkChannel, ReadCommWithNothingWaitingReadsNothing) {
     ASSERT_TRUE(channel->Open());
     uint8_t buffer[80];
     EXPECT_EQ(channel->ReadComm(buffer), 0u);
-    EXPECT_FALSE(DataReceived);
+    EXPECT_FALSE(channel->dataReceived());
     EXPECT_EQ(sink.received(), "");
 }
 

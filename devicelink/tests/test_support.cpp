@@ -56,7 +56,6 @@ TestEnvironment::TestEnvironment() : root_(makeTemporaryRoot()) {
     // The ports of the process's environment may be another test's.
     for (int number = 1; number <= 4; ++number)
         mapPort("COM" + std::to_string(number), {});
-    DataReceived = false;
     closeTraceFile();
 }
 

@@ -119,19 +119,6 @@ private:
     bool holds_ = false;
 };
 
-// A clock that stands still until something sleeps on it: a budget that
-// nothing real blocks on passes at once.
-class ManualClock final : public platform::Clock {
-public:
-    platform::TimePoint now() const override { return now_.load(); }
-    void sleepFor(platform::Milliseconds duration) override { now_.store(now_.load() + duration); }
-    platform::Milliseconds elapsed() const { return std::chrono::duration_cast<platform::Milliseconds>(now_.load() - start_); }
-
-private:
-    platform::TimePoint start_ = platform::SteadyClock::now();
-    std::atomic<platform::TimePoint> now_{start_};
-};
-
 // The program's side of the probe: what it was asked to show, in order.
 class RecordingUi final : public ProbeUi {
 public:

@@ -90,16 +90,12 @@ StartupCheck runStartupCheck(dl::OwnerWindow window, dl::CursorControl* cursor) 
     auto channel = dl::PortChannel::Create(window);
     if (!channel)
         return check;
-    dl::DataReceived = false;
     check.portOpened = channel->Open(cursor);
     if (!check.portOpened)
         return check;
     dl::WriteComm(window, kCommandProbe);
-    platform::Clock& clock = platform::currentClock();
-    const auto end = clock.now() + kStartupCheckWait;
-    while (!dl::DataReceived && clock.now() < end)
-        clock.sleepFor(kStartupCheckPoll);
-    check.answered = dl::DataReceived;
+    const auto end = platform::currentClock().now() + kStartupCheckWait;
+    check.answered = channel->awaitData(platform::realDeadline(end));
     channel->Close();
     return check;
 }

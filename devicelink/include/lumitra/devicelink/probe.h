@@ -16,7 +16,6 @@ inline constexpr int kPortBusyStringId = 102;
 using facts::kPortBusyText;
 
 inline constexpr std::chrono::milliseconds kProbeWait{1000};
-inline constexpr std::chrono::milliseconds kProbePollInterval{100};
 
 enum class MessageIcon { Exclamation, Stop };
 
