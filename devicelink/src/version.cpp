@@ -66,6 +66,32 @@ std::string buildVersionText(std::string_view fourDigits) {
     return withoutLeadingZero(dottedVersion(fourDigits));
 }
 
+// The version is unknown: nothing was asked of the terminal, or it did not
+// answer, so there is no final result to wait for either.
+bool unknownVersion(std::string& versionText) {
+    versionText = kUnknownVersionText;
+    trace("ver:%s\n", versionText.c_str());
+    return false;
+}
+
+bool ReadVersion(SyncConnection& connection, std::string& versionText, platform::TimePoint start) {
+    if (!SetupCom(connection))
+        return unknownVersion(versionText);
+    if (!connection.writeAll(kCommandVersion)) {
+        trace("WriteComm err\n");
+        return unknownVersion(versionText);
+    }
+    std::string answer = readVersionAnswer(connection, start);
+    trace("Version Response:%d bytes\n", static_cast<int>(answer.size()));
+    if (answer.size() < kVersionAnswerSize) {
+        versionText = kUnknownVersionText;
+        return false;
+    }
+    versionText = versionFromAnswer(answer);
+    trace("ver:%s\n", versionText.c_str());
+    return ReadReply(connection) == ReplyCode::Ok;
+}
+
 bool QueryVersion(std::string& versionText) {
     platform::TimePoint start = platform::currentClock().now();
     auto connection = beginTransaction();
@@ -73,28 +99,7 @@ bool QueryVersion(std::string& versionText) {
         versionText = kUnknownVersionText;
         return false;
     }
-
-    bool succeeded = false;
-    if (!SetupCom(*connection)) {
-        versionText = kUnknownVersionText;
-    } else if (!connection->writeAll(kCommandVersion)) {
-        trace("WriteComm err\n");
-        versionText = kUnknownVersionText;
-    } else {
-        std::string answer = readVersionAnswer(*connection, start);
-        trace("Version Response:%d bytes\n", static_cast<int>(answer.size()));
-        if (answer.size() < kVersionAnswerSize) {
-            versionText = kUnknownVersionText;
-            return false;
-        }
-        versionText = versionFromAnswer(answer);
-        succeeded = true;
-    }
-
-    trace("ver:%s\n", versionText.c_str());
-    if (ReadReply(*connection) != ReplyCode::Ok)
-        succeeded = false;
-    return succeeded;
+    return ReadVersion(*connection, versionText, start);
 }
 
 } // namespace lumitra::devicelink

@@ -172,6 +172,45 @@ TEST_F(DeviceLinkTransaction, QueryVersionWithoutTheTerminalGivesTheUnknownText)
     EXPECT_EQ(version, "알 수 없음");
 }
 
+// A set-up or a write that fails has asked the terminal nothing: the answer is
+// the unknown version at once, with no wait for a final result (which would
+// last the reply's 100 s on a silent line).
+TEST_F(DeviceLinkTransaction, ReadVersionGivesUpAtOnceWhenNothingCouldBeAsked) {
+    struct Case {
+        const char* name;
+        std::function<void(SyncConnection&)> breakIt;
+        const char* trace;
+    };
+    // The hang-up comes last: the line is gone after it.
+    const std::vector<Case> cases{
+        {"the output is stopped: the write cannot leave",
+         [this](SyncConnection& connection) {
+             auto line = connection.port()->lineSettings();
+             ASSERT_TRUE(line);
+             line->outX = true;
+             ASSERT_TRUE(connection.port()->setLineSettings(*line));
+             // XOFF, then a marker: once the marker is read, the XOFF was seen.
+             terminal.send("\x13" "m");
+             uint8_t marker = 0;
+             ASSERT_EQ(connection.read({&marker, 1}, platform::deadlineAfter(10s)), 1u);
+         },
+         "setupcom success\nWriteComm err\nver:알 수 없음\n"},
+        {"the line hung up: the set-up fails",
+         [this](SyncConnection&) { terminal.hangUp(); },
+         "cannot getcommstate \nGetLastError5\nver:알 수 없음\n"},
+    };
+    for (const Case& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        SyncConnection connection = openConnection();
+        failure.breakIt(connection);
+        environment.openTraceFile();
+        std::string version = "1.1";
+        EXPECT_FALSE(ReadVersion(connection, version, platform::currentClock().now()));
+        EXPECT_EQ(version, "알 수 없음");
+        EXPECT_EQ(environment.traceText(), failure.trace);
+    }
+}
+
 TEST_F(DeviceLinkTransaction, SendSwitchDefaultsSendsThePagesCommandAndNeedsOk) {
     terminal.answerWith([](std::string_view command) {
         return std::string(command == "AT!104\r" || command == "AT#DNJH\r" ? "\r\nOK\r\n" : "\r\nERROR1\r\n");
