@@ -1,7 +1,6 @@
 #include "lumitra/devicelink/port_channel.h"
 
 #include <array>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -141,9 +140,8 @@ struct PortChannel::Core {
         // once: there is no pending read to wait for here.
         auto deadline = SteadyClock::now() + std::chrono::milliseconds(kChannelTimeouts.readTotalConstant);
         auto read = port->read(buffer.first(count), deadline);
-        int error = errno;
         if (!read)
-            handToSink(errorText(static_cast<unsigned>(error)));
+            handToSink(errorText(static_cast<unsigned>(read.error().systemError)));
         reportLineErrors(port->clearError().errors);
         return read.value_or(0);
     }

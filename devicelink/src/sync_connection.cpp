@@ -1,5 +1,7 @@
 #include "lumitra/devicelink/sync_connection.h"
 
+#include <cerrno>
+
 #include "lumitra/devicelink/port_lookup.h"
 #include "lumitra/devicelink/trace.h"
 
@@ -22,9 +24,9 @@ bool SyncConnection::writeAll(std::string_view bytes, std::chrono::milliseconds 
     return written && *written == bytes.size();
 }
 
-std::optional<std::size_t> SyncConnection::read(std::span<uint8_t> buffer, platform::Deadline deadline) {
+platform::TransferResult SyncConnection::read(std::span<uint8_t> buffer, platform::Deadline deadline) {
     if (!port_)
-        return std::nullopt;
+        return platform::Failure{platform::SerialFailure{platform::SerialError::IoError, EBADF}};
     return port_->read(buffer, deadline);
 }
 

@@ -363,26 +363,31 @@ WaitResult waitForPort(int portFd, short events, const WakeEnrolment& wake, Dead
 
 enum class Transfer { Moved, Empty, HungUp, Failed };
 
-struct TransferResult {
+// One step of a read or a write: what happened, the count moved and, for a
+// failure or a hang-up, the system's error number.
+struct TransferStep {
     Transfer outcome;
     size_t count = 0;
+    int systemError = 0;
 };
 
-TransferResult readWaiting(int fd, std::span<uint8_t> buffer) {
+TransferStep readWaiting(int fd, std::span<uint8_t> buffer) {
     ssize_t count;
     do {
         count = ::read(fd, buffer.data(), buffer.size());
     } while (count < 0 && errno == EINTR);
     if (count > 0)
         return {Transfer::Moved, static_cast<size_t>(count)};
-    if (count == 0 || errno == EIO)
+    if (count == 0)
         return {Transfer::HungUp};
+    if (errno == EIO)
+        return {Transfer::HungUp, 0, errno};
     if (errno == EAGAIN || errno == EWOULDBLOCK)
         return {Transfer::Empty};
-    return {Transfer::Failed};
+    return {Transfer::Failed, 0, errno};
 }
 
-TransferResult writeSome(int fd, std::span<const uint8_t> bytes) {
+TransferStep writeSome(int fd, std::span<const uint8_t> bytes) {
     ssize_t count;
     do {
         count = ::write(fd, bytes.data(), bytes.size());
@@ -392,8 +397,16 @@ TransferResult writeSome(int fd, std::span<const uint8_t> bytes) {
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return {Transfer::Empty};
     if (count < 0 && errno == EIO)
-        return {Transfer::HungUp};
-    return {Transfer::Failed};
+        return {Transfer::HungUp, 0, errno};
+    return {Transfer::Failed, 0, count < 0 ? errno : EIO};
+}
+
+// What a read or a write that failed after moving `count` bytes returns:
+// the bytes moved count; a failure before any byte is reported as one.
+TransferResult endOfTransfer(size_t count, int systemError) {
+    if (count > 0)
+        return count;
+    return Failure{SerialFailure{SerialError::IoError, systemError}};
 }
 
 uint32_t queueCount(int fd, unsigned long request) {
@@ -793,7 +806,7 @@ bool SerialPort::purge(uint32_t flags) {
     return termios2::flush(fd_, flags & kPurgeRxClear, flags & kPurgeTxClear);
 }
 
-std::optional<size_t> SerialPort::read(std::span<uint8_t> buffer, Deadline deadline) {
+TransferResult SerialPort::read(std::span<uint8_t> buffer, Deadline deadline) {
     if (buffer.empty())
         return 0;
     Deadline start = SteadyClock::now();
@@ -809,7 +822,7 @@ std::optional<size_t> SerialPort::read(std::span<uint8_t> buffer, Deadline deadl
     Deadline lastByteAt = start;
     bool hungUp = false;
     for (;;) {
-        TransferResult step = readWaiting(fd_, buffer.subspan(count));
+        TransferStep step = readWaiting(fd_, buffer.subspan(count));
         if (step.outcome == Transfer::Moved) {
             count += step.count;
             lastByteAt = SteadyClock::now();
@@ -818,7 +831,7 @@ std::optional<size_t> SerialPort::read(std::span<uint8_t> buffer, Deadline deadl
             continue;  // take what else is waiting before deciding to wait
         }
         if (step.outcome == Transfer::Failed)
-            return count > 0 ? std::optional<size_t>(count) : std::nullopt;
+            return endOfTransfer(count, step.systemError);
         // A line that hung up reads like a silent one: nothing until the end.
         if (step.outcome == Transfer::HungUp)
             hungUp = true;
@@ -835,12 +848,12 @@ std::optional<size_t> SerialPort::read(std::span<uint8_t> buffer, Deadline deadl
         case WaitResult::HungUp: break;
         case WaitResult::Woken:
         case WaitResult::TimedOut: return count;
-        case WaitResult::Failed: return count > 0 ? std::optional<size_t>(count) : std::nullopt;
+        case WaitResult::Failed: return endOfTransfer(count, errno);
         }
     }
 }
 
-std::optional<size_t> SerialPort::write(std::span<const uint8_t> bytes, Deadline deadline) {
+TransferResult SerialPort::write(std::span<const uint8_t> bytes, Deadline deadline) {
     if (bytes.empty())
         return 0;
     Deadline end = deadline;
@@ -850,7 +863,7 @@ std::optional<size_t> SerialPort::write(std::span<const uint8_t> bytes, Deadline
     std::optional<WakeEnrolment> wake;
     size_t count = 0;
     for (;;) {
-        TransferResult step = writeSome(fd_, bytes.subspan(count));
+        TransferStep step = writeSome(fd_, bytes.subspan(count));
         if (step.outcome == Transfer::Moved) {
             count += step.count;
             if (count == bytes.size())
@@ -858,21 +871,21 @@ std::optional<size_t> SerialPort::write(std::span<const uint8_t> bytes, Deadline
             continue;
         }
         if (step.outcome != Transfer::Empty)
-            return count > 0 ? std::optional<size_t>(count) : std::nullopt;
+            return endOfTransfer(count, step.systemError);
         // The output queue is full (or stopped by XOFF): wait for room.
         if (!wake)
             wake.emplace(impl_->wakeList, kWriteAborted);
         switch (waitForPort(fd_, POLLOUT, *wake, end, true)) {
         case WaitResult::Ready: break;
-        case WaitResult::HungUp:
-        case WaitResult::Failed: return count > 0 ? std::optional<size_t>(count) : std::nullopt;
+        case WaitResult::HungUp: return endOfTransfer(count, EIO);
+        case WaitResult::Failed: return endOfTransfer(count, errno);
         case WaitResult::Woken:
         case WaitResult::TimedOut: return count;
         }
     }
 }
 
-std::optional<size_t> SerialPort::write(std::string_view text, Deadline deadline) {
+TransferResult SerialPort::write(std::string_view text, Deadline deadline) {
     return write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                  deadline);
 }

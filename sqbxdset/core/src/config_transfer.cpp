@@ -1,7 +1,6 @@
 #include "lumitra/sqbxdset/config_transfer.h"
 
 #include <array>
-#include <cerrno>
 
 #include "lumitra/platform/time.h"
 #include "lumitra/devicelink/commands.h"
@@ -36,7 +35,7 @@ std::optional<std::string> readRecordText(SyncConnection& connection, TimePoint 
             if (read) {
                 count = *read;
             } else {
-                trace("Read GetLastError is%d", errno);
+                trace("Read GetLastError is%d", read.error().systemError);
             }
         }
         trace("ConfigGet delay3=%d\n", elapsedMs(start));

@@ -42,9 +42,9 @@ public:
     bool writeAll(std::string_view bytes, std::chrono::milliseconds limit = kCommandWriteLimit);
 
     // Reads up to buffer.size() bytes, returning when all came or at the
-    // deadline. The count read (0 at the deadline); nothing on an error or on
-    // a closed connection.
-    std::optional<std::size_t> read(std::span<uint8_t> buffer, platform::Deadline deadline);
+    // deadline. The count read (0 at the deadline), or why the read failed
+    // (a closed connection fails with EBADF).
+    platform::TransferResult read(std::span<uint8_t> buffer, platform::Deadline deadline);
 
     platform::SerialPort* port() const { return port_.get(); }
 
