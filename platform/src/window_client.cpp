@@ -1,5 +1,7 @@
 #include "window_client.h"
 
+#include "local_socket.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -86,10 +88,8 @@ Reply failure(WindowError error) {
 // The peer must be the process asked for, running as this user: an abstract
 // socket name can be taken by anyone.
 bool isExpectedPeer(int fd, int pid) {
-    ucred peer {};
-    socklen_t length = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid == pid &&
-           peer.uid == ::geteuid();
+    auto peer = local_socket::peerCredentials(fd);
+    return peer && peer->pid == pid && local_socket::isSameUser(*peer);
 }
 
 int connectTo(int pid, Deadline deadline, WindowError* error) {
@@ -99,12 +99,9 @@ int connectTo(int pid, Deadline deadline, WindowError* error) {
         return -1;
     }
     std::string name = socketName(pid);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    local_socket::AbstractAddress address = local_socket::abstractAddress(name);
     for (;;) {
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0)
+        if (::connect(fd, address.get(), address.length) == 0)
             break;
         if (errno == EINTR)
             continue;
@@ -150,15 +147,16 @@ Reply receiveReply(int fd, Operation operation, uint32_t sequence, Deadline dead
     for (;;) {
         if (Wait wait = waitFor(fd, POLLIN, deadline); wait != Wait::Ready)
             return failure(wait == Wait::TimedOut ? WindowError::TimedOut : WindowError::Failed);
-        ssize_t received = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
-        if (received < 0 && (errno == EAGAIN || errno == EINTR))
+        local_socket::ReceivedPacket received = local_socket::receivePacket(
+            fd, std::span(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size()), false);
+        if (received.packet == local_socket::Packet::Nothing)
             continue;
-        // Closed while we waited: the program died answering.
-        if (received <= 0 || static_cast<size_t>(received) > buffer.size())
+        // Closed while we waited (the program died answering), or a packet no
+        // window of ours sends.
+        if (received.packet != local_socket::Packet::Received || received.size > buffer.size())
             return failure(WindowError::Failed);
         uint32_t replySequence = 0;
-        auto reply = decodeReply(std::string_view(buffer.data(), static_cast<size_t>(received)), operation,
-                                 &replySequence);
+        auto reply = decodeReply(std::string_view(buffer.data(), received.size), operation, &replySequence);
         if (!reply || replySequence != sequence)
             return failure(WindowError::Failed);
         *usable = true;
