@@ -68,8 +68,8 @@ TEST_F(DeviceLinkChannel, OpenSetsTheLineAndTheReaderHandsBytesToTheSink) {
     EXPECT_FALSE(channel->dataReceived());
     EXPECT_FALSE(channel->awaitData(platform::deadlineAfter(50ms)));
     terminal.send("\r\nOK\r\n");
-    EXPECT_TRUE(channel->awaitData(platform::deadlineAfter(10s)));
-    EXPECT_TRUE(eventually([&] { return sink.received() == "\r\nOK\r\n"; })) << sink.received();
+    EXPECT_TRUE(channel->awaitData(platform::deadlineAfter(testsupport::kPatience)));
+    EXPECT_TRUE(waitUntil([&] { return sink.received() == "\r\nOK\r\n"; })) << sink.received();
     EXPECT_TRUE(channel->dataReceived());
 
     EXPECT_TRUE(channel->Close());
@@ -82,7 +82,7 @@ TEST_F(DeviceLinkChannel, OpensAgainAfterAClose) {
     auto channel = PortChannel::Create(owner, sink.function());
     ASSERT_TRUE(channel->Open());
     terminal.send("first");
-    ASSERT_TRUE(channel->awaitData(platform::deadlineAfter(10s)));
+    ASSERT_TRUE(channel->awaitData(platform::deadlineAfter(testsupport::kPatience)));
     EXPECT_TRUE(channel->Close());
     // What the first opening received stays with it.
     EXPECT_TRUE(channel->dataReceived());
@@ -90,7 +90,7 @@ TEST_F(DeviceLinkChannel, OpensAgainAfterAClose) {
     EXPECT_FALSE(channel->dataReceived());
     EXPECT_TRUE(channel->readerRunning());
     terminal.send("again");
-    EXPECT_TRUE(eventually([&] { return sink.received().ends_with("again"); }));
+    EXPECT_TRUE(waitUntil([&] { return sink.received().ends_with("again"); }));
     EXPECT_TRUE(channel->Close());
     EXPECT_TRUE(portIsFree());
 }
@@ -105,7 +105,7 @@ TEST_F(DeviceLinkChannel, CloseWaitsUntilABusyReaderHasGone) {
     });
     ASSERT_TRUE(channel->Open());
     terminal.send("x");
-    ASSERT_TRUE(eventually([&] { return sinkEntered.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return sinkEntered.load(); }));
     EXPECT_TRUE(channel->Close());
     EXPECT_TRUE(sinkLeft);
     EXPECT_FALSE(channel->readerRunning());
@@ -138,7 +138,7 @@ TEST_F(DeviceLinkChannel, AWriteThatCannotAllLeaveStillSucceedsAndSaysSo) {
     ASSERT_TRUE(channel->Open());
     // XOFF stops the channel's output; the marker after it shows it was seen.
     terminal.send("\x13" "m");
-    ASSERT_TRUE(eventually([&] { return sink.received() == "m"; }));
+    ASSERT_TRUE(waitUntil([&] { return sink.received() == "m"; }));
 
     testing::internal::CaptureStderr();
     EXPECT_TRUE(channel->WriteComm(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("AT#LD\r"), 6)));
@@ -146,7 +146,7 @@ TEST_F(DeviceLinkChannel, AWriteThatCannotAllLeaveStillSucceedsAndSaysSo) {
     EXPECT_NE(notes.find("\nProbable Write Timeout: Total of 0 bytes sent"), std::string::npos) << notes;
 
     terminal.send("\x11");
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         testing::internal::CaptureStderr();
         channel->WriteComm(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("AT\r"), 3));
         return testing::internal::GetCapturedStderr().find("\n3 bytes written") != std::string::npos;

@@ -19,6 +19,8 @@
 #include "lumitra/platform/time.h"
 #include "lumitra/devicelink/probe.h"
 #include "lumitra/devicelink/switch_defaults.h"
+#include "lumitra/testsupport/child_process.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "termsim_client.h"
 #include "lumitra/devicelink/terminal_model.h"
 
@@ -43,6 +45,7 @@ public:
     std::string traceText() const;
 
 private:
+    testsupport::TemporaryRoot temporaryRoot_;
     std::filesystem::path root_;
 };
 
@@ -114,8 +117,7 @@ public:
     bool holds() const { return holds_; }
 
 private:
-    pid_t pid_ = -1;
-    int input_ = -1;
+    testsupport::ChildProcess child_;
     bool holds_ = false;
 };
 
@@ -146,7 +148,6 @@ private:
     std::vector<SwitchType> selected_;
 };
 
-// Polls `condition` until it holds or the limit passes.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s);
+using testsupport::waitUntil;
 
 } // namespace lumitra::devicelink::test

@@ -192,7 +192,7 @@ TEST_F(DeviceLinkTransaction, ReadVersionGivesUpAtOnceWhenNothingCouldBeAsked) {
              // XOFF, then a marker: once the marker is read, the XOFF was seen.
              terminal.send("\x13" "m");
              uint8_t marker = 0;
-             ASSERT_EQ(connection.read({&marker, 1}, platform::deadlineAfter(10s)), 1u);
+             ASSERT_EQ(connection.read({&marker, 1}, platform::deadlineAfter(testsupport::kPatience)), 1u);
          },
          "setupcom success\nWriteComm err\nver:알 수 없음\n"},
         {"the line hung up: the set-up fails",

@@ -13,6 +13,7 @@
 #include "local_socket.h"
 #include "lumitra/platform/device.h"
 #include "lumitra/platform/environment.h"
+#include "lumitra/testsupport/child_process.h"
 #include "lumitra/testsupport/temporary_root.h"
 
 namespace lumitra::platform {
@@ -100,13 +101,13 @@ TEST(LocalSocket, ADeviceClientSurvivesAnEmptyPacketFromItsServer) {
     auto event = device_protocol::encode(device_protocol::MessageKind::Event, routine, 0, argument);
     ASSERT_EQ(device_protocol::sendPacket(server, event, true), device_protocol::SendResult::Sent);
 
-    EXPECT_EQ(device->waitAlertable(20s), WaitEnd::Stopped);
+    EXPECT_EQ(device->waitAlertable(testsupport::kPatience), WaitEnd::Stopped);
     EXPECT_EQ(seen, "ok");
     EXPECT_FALSE(device->closed());
 
     // Once the server really goes, the client sees it.
     ::close(server);
-    EXPECT_EQ(device->waitAlertable(20s), WaitEnd::Closed);
+    EXPECT_EQ(device->waitAlertable(testsupport::kPatience), WaitEnd::Closed);
     EXPECT_TRUE(device->closed());
     ::close(listener);
 }
