@@ -39,7 +39,7 @@ protected:
     }
 
     bool awaitWaiting(uint32_t count) {
-        return testing::eventually([&] { return port->clearError().inQueue == count; });
+        return testing::waitUntil([&] { return port->clearError().inQueue == count; });
     }
 
     PseudoTerminal terminal;
@@ -56,7 +56,7 @@ std::future<Result> startThread(std::atomic<pid_t>& threadId, std::function<Resu
 }
 
 pid_t awaitThreadId(const std::atomic<pid_t>& threadId) {
-    testing::eventually([&] { return threadId.load() != 0; });
+    testing::waitUntil([&] { return threadId.load() != 0; });
     return threadId.load();
 }
 

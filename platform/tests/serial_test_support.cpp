@@ -24,28 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every test process gets an environment of its own before anything asks for
-// Environment::current(), which keeps the first one it sees.
-class TemporaryRoot : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "lumitra-serial-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        ::setenv("LUMITRA_ROOT", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-private:
-    fs::path root_;
-};
-
-[[maybe_unused]] ::testing::Environment* const kTemporaryRoot =
-    ::testing::AddGlobalTestEnvironment(new TemporaryRoot);
-
 int millisecondsLeft(std::chrono::steady_clock::time_point end) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<int64_t>(0, left.count()));
@@ -123,16 +101,6 @@ std::string PseudoTerminal::receive(size_t count, std::chrono::milliseconds pati
             break;
     }
     return received;
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
-    auto end = std::chrono::steady_clock::now() + patience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
 }
 
 std::string randomBytes(size_t count, unsigned seed) {
@@ -216,7 +184,7 @@ pid_t pidOfEndedProcess() {
 
 bool awaitBlockedInPoll(pid_t threadId) {
     std::string file = "/proc/self/task/" + std::to_string(threadId) + "/syscall";
-    return eventually([&] {
+    return waitUntil([&] {
         std::ifstream in(file);
         long number = -1;
         return (in >> number) && number == SYS_ppoll;

@@ -4,6 +4,7 @@
 // test opens the slave.
 
 #include "lumitra/platform/serial.h"
+#include "lumitra/testsupport/child_process.h"
 
 #include <chrono>
 #include <filesystem>
@@ -41,8 +42,9 @@ private:
     std::filesystem::path slavePath_;
 };
 
-// Checks `condition` every millisecond until it holds or `patience` passes.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience = kPatience);
+// Every test process works in an environment of its own (testsupport's
+// TemporaryRoot), made before anything asks for Environment::current().
+using testsupport::waitUntil;
 
 // Random bytes, the same for a given seed.
 std::string randomBytes(size_t count, unsigned seed);
