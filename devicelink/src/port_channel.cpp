@@ -22,10 +22,10 @@ constexpr uint32_t kPurgeAll =
 
 // The reader's wait is released by a close; it also wakes on its own this
 // often, so a release that came just before the wait began is not lost.
-constexpr std::chrono::milliseconds kReaderWaitSlice{500};
+constexpr platform::Milliseconds kReaderWaitSlice{500};
 // A wake-up with nothing to read (a line that hung up keeps signalling) is
 // followed by this pause, so the reader does not spin.
-constexpr std::chrono::milliseconds kEmptyWakePause{10};
+constexpr platform::Milliseconds kEmptyWakePause{10};
 
 std::string errorText(unsigned number) {
     char text[32];
@@ -138,7 +138,7 @@ struct PortChannel::Core {
         data->set();
         // The bytes asked for are already waiting, so the read completes at
         // once: there is no pending read to wait for here.
-        auto deadline = SteadyClock::now() + std::chrono::milliseconds(kChannelTimeouts.readTotalConstant);
+        auto deadline = SteadyClock::now() + platform::Milliseconds(kChannelTimeouts.readTotalConstant);
         auto read = port->read(buffer.first(count), deadline);
         if (!read)
             handToSink(errorText(static_cast<unsigned>(read.error().systemError)));
@@ -147,7 +147,7 @@ struct PortChannel::Core {
     }
 
     bool writeComm(std::span<const uint8_t> bytes) {
-        auto limit = std::chrono::milliseconds(kChannelTimeouts.writeTotalMultiplier * bytes.size() +
+        auto limit = platform::Milliseconds(kChannelTimeouts.writeTotalMultiplier * bytes.size() +
                                                kChannelTimeouts.writeTotalConstant);
         auto written = port->write(bytes, SteadyClock::now() + limit);
         if (!written) {
@@ -180,14 +180,14 @@ struct PortChannel::Core {
         readerGone.notify_all();
     }
 
-    void pauseUnlessClosing(std::chrono::milliseconds pause) {
+    void pauseUnlessClosing(platform::Milliseconds pause) {
         std::unique_lock lock(mutex);
         readerGone.wait_for(lock, pause, [this] { return !connected; });
     }
 
     // Waits until the reader has gone, looking again at least every poll
     // interval, for at most `limit`.
-    bool waitForReader(std::chrono::milliseconds limit) {
+    bool waitForReader(platform::Milliseconds limit) {
         auto end = SteadyClock::now() + limit;
         std::unique_lock lock(mutex);
         while (readerRunning) {

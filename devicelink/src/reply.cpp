@@ -64,7 +64,7 @@ ReplyCode classifyReply(std::string_view text) {
     return ReplyCode::Unrecognised;
 }
 
-ReplyCode ReadReply(SyncConnection& connection, std::chrono::milliseconds budget) {
+ReplyCode ReadReply(SyncConnection& connection, platform::Milliseconds budget) {
     platform::Clock& clock = platform::currentClock();
     platform::TimePoint start = clock.now();
     platform::TimePoint end = start + budget;

@@ -17,7 +17,7 @@ std::optional<SyncConnection> SyncConnection::open(std::string_view portName, Se
     return SyncConnection(std::move(port));
 }
 
-bool SyncConnection::writeAll(std::string_view bytes, std::chrono::milliseconds limit) {
+bool SyncConnection::writeAll(std::string_view bytes, platform::Milliseconds limit) {
     if (!port_)
         return false;
     auto written = port_->write(bytes, platform::SteadyClock::now() + limit);

@@ -115,7 +115,7 @@ TEST_P(SqbxdsetBadRecordAnswer, LeavesTheRecordUnloadedAndTheSettingsAsTheyWere)
     ConfigState state = loadedState(sampleRecord());
     const WorkingSettings before = *state.settings;
     startTerminal(GetParam().answer);
-    const ConfigGetBudgets budgets{300ms, 300ms};
+    const ConfigGetBudgets budgets{.record = 300ms, .reply = 300ms};
     EXPECT_EQ(ConfigGet(state, std::nullopt, budgets), GetParam().expected);
     EXPECT_FALSE(state.recordLoaded);
     EXPECT_EQ(*state.settings, before);

@@ -84,8 +84,8 @@ inline constexpr platform::CommTimeouts kChannelTimeouts{
 };
 // How often a close looks whether the reader has gone, and how long it waits
 // for it at most.
-inline constexpr std::chrono::milliseconds kReaderPollInterval{100};
-inline constexpr std::chrono::milliseconds kReaderStopLimit{5000};
+inline constexpr platform::Milliseconds kReaderPollInterval{100};
+inline constexpr platform::Milliseconds kReaderStopLimit{5000};
 
 class PortChannel {
 public:

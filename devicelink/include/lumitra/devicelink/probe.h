@@ -15,7 +15,7 @@ namespace lumitra::devicelink {
 inline constexpr int kPortBusyStringId = 102;
 using facts::kPortBusyText;
 
-inline constexpr std::chrono::milliseconds kProbeWait{1000};
+inline constexpr platform::Milliseconds kProbeWait{1000};
 
 enum class MessageIcon { Exclamation, Stop };
 

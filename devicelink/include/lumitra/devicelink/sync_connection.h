@@ -22,7 +22,7 @@ namespace lumitra::devicelink {
 inline constexpr uint32_t kTerminalBaudRate = 128000;
 // A command is a few dozen bytes; at the line rate it leaves in milliseconds.
 // The bound only guards against a peer that stops taking bytes.
-inline constexpr std::chrono::milliseconds kCommandWriteLimit{2000};
+inline constexpr platform::Milliseconds kCommandWriteLimit{2000};
 
 class SyncConnection {
 public:
@@ -39,7 +39,7 @@ public:
 
     // Writes all bytes; false when the port is closed, the write fails or not
     // all bytes left before the limit.
-    bool writeAll(std::string_view bytes, std::chrono::milliseconds limit = kCommandWriteLimit);
+    bool writeAll(std::string_view bytes, platform::Milliseconds limit = kCommandWriteLimit);
 
     // Reads up to buffer.size() bytes, returning when all came or at the
     // deadline. The count read (0 at the deadline), or why the read failed

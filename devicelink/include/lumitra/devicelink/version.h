@@ -18,7 +18,7 @@ inline constexpr std::string_view kUnknownVersionText = "알 수 없음";
 inline constexpr std::size_t kVersionAnswerSize = 8;
 // The whole query reads for at most this long, counted from its start
 // (including the port look-up and the opening).
-inline constexpr std::chrono::milliseconds kVersionBudget{1000};
+inline constexpr platform::Milliseconds kVersionBudget{1000};
 
 // The version text of four digit characters ("0262" gives "2.62"). A zero
 // byte ends the text early, as in any C string the terminal's bytes land in.
