@@ -52,27 +52,26 @@ std::string randomBytes(size_t count, unsigned seed);
 // The UUCP lock file of a device, as other serial tools name it.
 std::filesystem::path lockFileOf(const std::filesystem::path& device);
 
-// Tries to open the device in a child process; returns what the open gave.
+// Tries to open the device in another process (platform_serial_holder);
+// returns what the open gave.
 SerialError openInChildProcess(const std::filesystem::path& device);
 
-// A child process that opens the device and holds it until killed: as our
-// programs do, or with a plain open() as another serial tool might.
+// Another process (platform_serial_holder) that opens the device and holds it
+// until killed or this object goes: as our programs do, or with a plain open()
+// as another serial tool might.
 class PortHolderProcess {
 public:
     enum class OpenWith { SerialPort, PlainOpen };
     explicit PortHolderProcess(const std::filesystem::path& device, OpenWith how = OpenWith::SerialPort);
-    ~PortHolderProcess();
-    PortHolderProcess(const PortHolderProcess&) = delete;
-    PortHolderProcess& operator=(const PortHolderProcess&) = delete;
 
     // What the child's open gave.
     SerialError openResult() const { return openResult_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.pid(); }
     // Kills the child at once (SIGKILL: no chance to clean up) and reaps it.
     void kill();
 
 private:
-    pid_t pid_ = -1;
+    testsupport::ChildProcess child_;
     SerialError openResult_ = SerialError::IoError;
 };
 
