@@ -3,7 +3,7 @@
 //   - start-up: from the program's start to its panel published (the
 //     notification area's stand-in without a tray) and to its registration
 //     with the driver, over several starts; the start-up check's own wait
-//     (it looks for the answer every 100 ms) is part of it;
+//     (it ends as soon as the channel signals the first byte) is part of it;
 //   - the program's resident memory once it is idle;
 //   - one lamp command: sent to the published window from another process
 //     (round trip, p50 and p99) against an inert command, and handled plus
@@ -172,8 +172,8 @@ bool measureStarts(const fs::path& root, int starts, Figures& figures) {
     return true;
 }
 
-// The start-up check alone, in this process: its wait for the answer looks
-// every 100 ms.
+// The start-up check alone, in this process: its wait for the answer ends
+// when the channel signals the first byte.
 bool measureStartupCheck(int starts, Figures& figures) {
     int window = 0;
     for (int run = 0; run < starts; ++run) {
@@ -285,7 +285,7 @@ int main(int argc, char** argv) {
                 percentile(figures.published, 0.5), percentile(figures.published, 1.0), starts);
     std::printf("start-up to the driver registration: median %.1f ms, max %.1f ms\n",
                 percentile(figures.registered, 0.5), percentile(figures.registered, 1.0));
-    std::printf("  of which the start-up check (answer looked for every 100 ms): median %.1f ms\n",
+    std::printf("  of which the start-up check (until the first byte back): median %.1f ms\n",
                 percentile(figures.startupCheck, 0.5));
     std::printf("idle resident memory: %ld kB\n", figures.residentKb);
     std::printf("lamp command from another process: p50 %.0f us, p99 %.0f us (an inert command: p50 %.0f us, "

@@ -3,7 +3,7 @@
 // - start-up: from starting sqbxdset to its main dialog being published with
 //   the first page shown (the program as a process), and, inside one process,
 //   the same road in its parts: the presence probe (whose own wait for the
-//   terminal's answer is a 100 ms poll), the dialog's initialisation with the
+//   terminal's answer ends at the first byte back), the dialog's initialisation with the
 //   first read of the record, and showing the first page;
 // - save: a full write of a changed record (two halves and the commit, each
 //   answered "OK"), and for comparison the read of the record.
@@ -110,7 +110,6 @@ struct StartUpParts {
 StartUpParts measureStartUpParts(int runs) {
     StartUpParts parts;
     for (int run = 0; run < runs; ++run) {
-        devicelink::PortIndex = -1;
         Session session;
         MainDlg dialog(session);
         auto start = Clock::now();

@@ -1,7 +1,6 @@
 #include "lumitra/devicelink/port_channel.h"
 
 #include <array>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -23,10 +22,10 @@ constexpr uint32_t kPurgeAll =
 
 // The reader's wait is released by a close; it also wakes on its own this
 // often, so a release that came just before the wait began is not lost.
-constexpr std::chrono::milliseconds kReaderWaitSlice{500};
+constexpr platform::Milliseconds kReaderWaitSlice{500};
 // A wake-up with nothing to read (a line that hung up keeps signalling) is
 // followed by this pause, so the reader does not spin.
-constexpr std::chrono::milliseconds kEmptyWakePause{10};
+constexpr platform::Milliseconds kEmptyWakePause{10};
 
 std::string errorText(unsigned number) {
     char text[32];
@@ -74,14 +73,47 @@ private:
 
 } // namespace
 
+// Set by the reader as soon as any byte is waiting; awaited by a probe on
+// the opener's thread.
+class PortChannel::DataSignal {
+public:
+    void clear() {
+        std::lock_guard lock(mutex_);
+        received_ = false;
+    }
+    void set() {
+        {
+            std::lock_guard lock(mutex_);
+            received_ = true;
+        }
+        arrived_.notify_all();
+    }
+    bool isSet() const {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+    bool awaitUntil(platform::Deadline deadline) const {
+        std::unique_lock lock(mutex_);
+        return arrived_.wait_until(lock, deadline, [this] { return received_; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    bool received_ = false;
+};
+
 // What the opener and the reader share while the channel is open. The reader
 // holds it too, so it stays valid for a reader that outlives a close.
 struct PortChannel::Core {
-    Core(std::unique_ptr<SerialPort> openPort, DataSink dataSink, bool reportErrors)
-        : port(std::move(openPort)), sink(std::move(dataSink)), displayErrors(reportErrors) {}
+    Core(std::unique_ptr<SerialPort> openPort, DataSink dataSink, std::shared_ptr<DataSignal> dataSignal,
+         bool reportErrors)
+        : port(std::move(openPort)), sink(std::move(dataSink)), data(std::move(dataSignal)),
+          displayErrors(reportErrors) {}
 
     std::unique_ptr<SerialPort> port;
     DataSink sink;
+    std::shared_ptr<DataSignal> data;
     bool displayErrors;
     std::atomic<bool> connected{false};
     std::atomic<bool> readerRunning{false};
@@ -103,20 +135,19 @@ struct PortChannel::Core {
         std::size_t count = std::min<std::size_t>(status.inQueue, buffer.size());
         if (count == 0)
             return 0;
-        DataReceived = true;
+        data->set();
         // The bytes asked for are already waiting, so the read completes at
         // once: there is no pending read to wait for here.
-        auto deadline = SteadyClock::now() + std::chrono::milliseconds(kChannelTimeouts.readTotalConstant);
+        auto deadline = SteadyClock::now() + platform::Milliseconds(kChannelTimeouts.readTotalConstant);
         auto read = port->read(buffer.first(count), deadline);
-        int error = errno;
         if (!read)
-            handToSink(errorText(static_cast<unsigned>(error)));
+            handToSink(errorText(static_cast<unsigned>(read.error().systemError)));
         reportLineErrors(port->clearError().errors);
         return read.value_or(0);
     }
 
     bool writeComm(std::span<const uint8_t> bytes) {
-        auto limit = std::chrono::milliseconds(kChannelTimeouts.writeTotalMultiplier * bytes.size() +
+        auto limit = platform::Milliseconds(kChannelTimeouts.writeTotalMultiplier * bytes.size() +
                                                kChannelTimeouts.writeTotalConstant);
         auto written = port->write(bytes, SteadyClock::now() + limit);
         if (!written) {
@@ -149,14 +180,14 @@ struct PortChannel::Core {
         readerGone.notify_all();
     }
 
-    void pauseUnlessClosing(std::chrono::milliseconds pause) {
+    void pauseUnlessClosing(platform::Milliseconds pause) {
         std::unique_lock lock(mutex);
         readerGone.wait_for(lock, pause, [this] { return !connected; });
     }
 
     // Waits until the reader has gone, looking again at least every poll
     // interval, for at most `limit`.
-    bool waitForReader(std::chrono::milliseconds limit) {
+    bool waitForReader(platform::Milliseconds limit) {
         auto end = SteadyClock::now() + limit;
         std::unique_lock lock(mutex);
         while (readerRunning) {
@@ -188,7 +219,8 @@ std::unique_ptr<PortChannel> PortChannel::Create(OwnerWindow owner, DataSink sin
     return channel;
 }
 
-PortChannel::PortChannel(OwnerWindow owner, DataSink sink) : owner_(owner), sink_(std::move(sink)) {}
+PortChannel::PortChannel(OwnerWindow owner, DataSink sink)
+    : owner_(owner), sink_(std::move(sink)), data_(std::make_shared<DataSignal>()) {}
 
 PortChannel::~PortChannel() {
     // Detached first, so a write by window can no longer reach the channel
@@ -208,19 +240,17 @@ bool PortChannel::Open(CursorControl* cursor) {
         return false;
     WaitCursor waitCursor(cursor);
 
-    std::string hardwareKey;
-    if (ModelLookup(hardwareKey) == TerminalModel::Unknown)
+    auto terminalPort = LocateTerminalPort(0, Tracing::Off);
+    if (!terminalPort)
         return false;
-    auto id = GetComId(instanceKey(hardwareKey, 0), true, Tracing::Off);
-    if (!id)
-        return false;
-    auto port = SerialPort::open(channelDeviceName(id->portName));
+    auto port = SerialPort::open(terminalPort->deviceName());
     if (!port)
         return false;
     if (!configurePort(*port))
         return false;
 
-    auto core = std::make_shared<Core>(std::move(port), sink_, settings_.displayErrors);
+    data_->clear();
+    auto core = std::make_shared<Core>(std::move(port), sink_, data_, settings_.displayErrors);
     core_ = core;
     if (!startReader()) {
         core_.reset();
@@ -289,6 +319,10 @@ bool PortChannel::connected() const { return core_ && core_->connected; }
 
 bool PortChannel::readerRunning() const { return core_ && core_->readerRunning; }
 
+bool PortChannel::dataReceived() const { return data_->isSet(); }
+
+bool PortChannel::awaitData(platform::Deadline deadline) const { return data_->awaitUntil(deadline); }
+
 SerialPort* PortChannel::port() const { return core_ ? core_->port.get() : nullptr; }
 
 bool WriteComm(OwnerWindow owner, std::span<const uint8_t> bytes) {
@@ -300,13 +334,6 @@ bool WriteComm(OwnerWindow owner, std::span<const uint8_t> bytes) {
 
 bool WriteComm(OwnerWindow owner, std::string_view bytes) {
     return WriteComm(owner, std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-}
-
-std::string channelDeviceName(std::string_view portName) {
-    constexpr std::string_view kDevicePrefix = "\\\\.\\";
-    if (portName.starts_with(kDevicePrefix))
-        return std::string(portName);
-    return std::string(kDevicePrefix) + std::string(portName);
 }
 
 platform::LineSettings channelLineSettings(platform::LineSettings line, const ChannelSettings& settings) {

@@ -1,8 +1,6 @@
 #include "lumitra/devicelink/port_lookup.h"
 
-#include <mutex>
-
-#include "lumitra/devicelink/clock.h"
+#include "lumitra/platform/time.h"
 #include "lumitra/devicelink/trace.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
@@ -13,18 +11,6 @@ using platform::Hive;
 using platform::RegistryKey;
 
 namespace {
-
-// The hardware key `CheckCom` found, kept for the save that writes
-// "AttachedTo" back to the same instance.
-struct CheckedKey {
-    std::mutex mutex;
-    std::string hardwareKey;
-};
-
-CheckedKey& checkedKey() {
-    static CheckedKey key;
-    return key;
-}
 
 void traceIf(Tracing tracing, const char* text) {
     if (tracing == Tracing::On)
@@ -89,49 +75,46 @@ std::optional<int> portIndexOf(std::string_view portName) {
     return portName[3] - '1';
 }
 
-std::optional<std::string> CheckCom() {
-    TimePoint start = currentClock().now();
-    PortIndex = -1;
+std::string TerminalPort::deviceName() const {
+    if (portName.starts_with(kDevicePrefix))
+        return portName;
+    return std::string(kDevicePrefix) + portName;
+}
 
-    std::string hardwareKey;
-    {
-        // A key found by an earlier look-up must not stand in for a model
-        // that is no longer known.
-        CheckedKey& checked = checkedKey();
-        std::lock_guard lock(checked.mutex);
-        if (ModelLookup(checked.hardwareKey) == TerminalModel::Unknown)
-            checked.hardwareKey.clear();
-        hardwareKey = checked.hardwareKey;
-    }
-    if (hardwareKey.empty()) {
+std::optional<TerminalPort> LocateTerminalPort(int instance, Tracing tracing) {
+    TerminalPort port;
+    port.model = ModelLookup(port.hardwareKey);
+    if (port.model == TerminalModel::Unknown)
+        return std::nullopt;
+    const bool instanceZero = instance == 0;
+    auto id = GetComId(instanceKey(port.hardwareKey, instance), instanceZero, tracing);
+    if (!id)
+        return std::nullopt;
+    port.portName = std::move(id->portName);
+    port.attachedTo = std::move(id->attachedTo);
+    // An "AttachedTo" that is no COM1 ... COM4 leaves the index unknown.
+    if (instanceZero)
+        port.portIndex = portIndexOf(port.attachedTo).value_or(-1);
+    return port;
+}
+
+std::optional<TerminalPort> CheckCom() {
+    platform::TimePoint start = platform::currentClock().now();
+    auto port = LocateTerminalPort(0);
+    if (!port) {
         trace("ret111:GetComId\n");
         return std::nullopt;
     }
-
-    auto instance0 = GetComId(instanceKey(hardwareKey, 0), true);
-    if (!instance0) {
-        trace("ret111:GetComId\n");
-        return std::nullopt;
-    }
-    if (!GetComId(instanceKey(hardwareKey, 1), false)) {
+    if (!GetComId(instanceKey(port->hardwareKey, 1), false)) {
         trace("ret222GetCommID\n");
         return std::nullopt;
     }
-    if (!portCanBeOpened(instance0->attachedTo)) {
+    if (!portCanBeOpened(port->attachedTo)) {
         trace("ret333\n");
         return std::nullopt;
     }
-    trace("checkCom delay=%d\n", static_cast<int>(millisecondsSince(start)));
-
-    // An "AttachedTo" that is no COM1 ... COM4 leaves the index unknown.
-    PortIndex = portIndexOf(instance0->attachedTo).value_or(-1);
-    return instance0->portName;
-}
-
-std::string checkedHardwareKey() {
-    CheckedKey& checked = checkedKey();
-    std::lock_guard lock(checked.mutex);
-    return checked.hardwareKey;
+    trace("checkCom delay=%d\n", static_cast<int>(platform::millisecondsSince(start)));
+    return port;
 }
 
 bool SetAttachedTo(std::string_view instanceKey, int portIndex) {

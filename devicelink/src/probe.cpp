@@ -1,20 +1,16 @@
 #include "lumitra/devicelink/probe.h"
 
-#include "lumitra/devicelink/clock.h"
+#include "lumitra/platform/time.h"
 #include "lumitra/devicelink/commands.h"
 
 namespace lumitra::devicelink {
 
 namespace {
 
-// Waits until the reader saw a byte or the probe's time is up, looking again
-// every poll interval.
-bool awaitAnyByte() {
-    Clock& clock = currentClock();
-    TimePoint end = clock.now() + kProbeWait;
-    while (!DataReceived && clock.now() < end)
-        clock.sleepFor(kProbePollInterval);
-    return DataReceived;
+// Waits until the reader saw a byte or the probe's time is up.
+bool awaitAnyByte(const PortChannel& channel) {
+    platform::TimePoint end = platform::currentClock().now() + kProbeWait;
+    return channel.awaitData(platform::realDeadline(end));
 }
 
 void giveUp(ProbeUi& ui, MessageIcon icon) {
@@ -26,7 +22,6 @@ void giveUp(ProbeUi& ui, MessageIcon icon) {
 
 bool ProbeTerminal(OwnerWindow mainWindow, ProbeUi& ui) {
     ui.showWaitCursor();
-    DataReceived = false;
     bool answered = false;
     {
         auto channel = PortChannel::Create(mainWindow);
@@ -36,7 +31,7 @@ bool ProbeTerminal(OwnerWindow mainWindow, ProbeUi& ui) {
             return false;
         }
         WriteComm(mainWindow, kCommandProbe);
-        answered = awaitAnyByte();
+        answered = awaitAnyByte(*channel);
         channel->Close();
     }
     if (!answered)

@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "lumitra/devicelink/clock.h"
+#include "lumitra/platform/time.h"
 #include "lumitra/devicelink/sync_connection.h"
 #include "lumitra/devicelink/trace.h"
 #include "lumitra/platform/environment.h"
@@ -15,7 +15,7 @@ namespace {
 
 // A read that fails at once (a line that hung up) is tried again after this
 // pause, so the retries until the budget runs out do not spin.
-constexpr Milliseconds kFailedReadPause{10};
+constexpr platform::Milliseconds kFailedReadPause{10};
 
 bool isLineEnd(uint8_t byte) { return byte == '\r' || byte == '\n'; }
 
@@ -64,11 +64,11 @@ ReplyCode classifyReply(std::string_view text) {
     return ReplyCode::Unrecognised;
 }
 
-ReplyCode ReadReply(SyncConnection& connection, std::chrono::milliseconds budget) {
-    Clock& clock = currentClock();
-    TimePoint start = clock.now();
-    TimePoint end = start + budget;
-    trace("ConfigSet delay2:4=%d\n", static_cast<int>(tickCount()));
+ReplyCode ReadReply(SyncConnection& connection, platform::Milliseconds budget) {
+    platform::Clock& clock = platform::currentClock();
+    platform::TimePoint start = clock.now();
+    platform::TimePoint end = start + budget;
+    trace("ConfigSet delay2:4=%d\n", static_cast<int>(platform::tickCount()));
 
     // Each read blocks until all its bytes came; asking only for as many as
     // cannot run past the reply's end, it is as exact as single-byte reads
@@ -77,18 +77,18 @@ ReplyCode ReadReply(SyncConnection& connection, std::chrono::milliseconds budget
     std::array<uint8_t, kReplyByteLimit> bytes;
     while (connection.isOpen()) {
         std::span<uint8_t> wanted(bytes.data(), reply.bytesSafeToRead());
-        auto count = connection.read(wanted, readDeadline(end));
+        auto count = connection.read(wanted, platform::realDeadline(end));
         for (std::size_t i = 0; count && i < *count; ++i)
             reply.take(bytes[i]);
         if (!count && clock.now() < end)
-            clock.sleepFor(std::min(kFailedReadPause, std::chrono::duration_cast<Milliseconds>(end - clock.now())));
+            clock.sleepFor(std::min(kFailedReadPause, std::chrono::duration_cast<platform::Milliseconds>(end - clock.now())));
         if (reply.complete() || clock.now() >= end)
             break;
     }
 
     const std::string& text = reply.text();
     trace("PosSubbuf%d: subbuf%s\n", static_cast<int>(text.size()), text.c_str());
-    trace("ConfigSet delay3=%d\n", static_cast<int>(millisecondsSince(start)));
+    trace("ConfigSet delay3=%d\n", static_cast<int>(platform::millisecondsSince(start)));
     trace("ConfigSet:result=%s\n", text.c_str());
 
     ReplyCode code = classifyReply(text);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lumitra/devicelink/clock.h"
+#include "lumitra/platform/time.h"
 #include "lumitra/devicelink/commands.h"
 #include "lumitra/devicelink/reply.h"
 #include "lumitra/devicelink/sync_connection.h"
@@ -48,7 +48,7 @@ bool SendSwitchDefaults(SyncConnection& connection, const SwitchTypeSelection* p
         return false;
     if (ReadReply(connection) != ReplyCode::Ok)
         return false;
-    trace("ConfigSet delay2:1=%d\n", static_cast<int>(tickCount()));
+    trace("ConfigSet delay2:1=%d\n", static_cast<int>(platform::tickCount()));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "lumitra/devicelink/sync_connection.h"
 
+#include <cerrno>
+
 #include "lumitra/devicelink/port_lookup.h"
 #include "lumitra/devicelink/trace.h"
 
@@ -15,16 +17,16 @@ std::optional<SyncConnection> SyncConnection::open(std::string_view portName, Se
     return SyncConnection(std::move(port));
 }
 
-bool SyncConnection::writeAll(std::string_view bytes, std::chrono::milliseconds limit) {
+bool SyncConnection::writeAll(std::string_view bytes, platform::Milliseconds limit) {
     if (!port_)
         return false;
     auto written = port_->write(bytes, platform::SteadyClock::now() + limit);
     return written && *written == bytes.size();
 }
 
-std::optional<std::size_t> SyncConnection::read(std::span<uint8_t> buffer, platform::Deadline deadline) {
+platform::TransferResult SyncConnection::read(std::span<uint8_t> buffer, platform::Deadline deadline) {
     if (!port_)
-        return std::nullopt;
+        return platform::Failure{platform::SerialFailure{platform::SerialError::IoError, EBADF}};
     return port_->read(buffer, deadline);
 }
 
@@ -50,15 +52,18 @@ bool SetupCom(SyncConnection& connection, uint32_t baudRate) {
 }
 
 std::optional<SyncConnection> beginTransaction() {
-    auto portName = CheckCom();
-    if (!portName) {
+    auto terminalPort = CheckCom();
+    if (!terminalPort) {
         trace("CheckCom fail\n");
         return std::nullopt;
     }
     trace("CheckCom OK\n");
-    auto connection = SyncConnection::open(*portName);
-    if (!connection)
+    auto connection = SyncConnection::open(terminalPort->portName);
+    if (!connection) {
         trace("ret999\n");
+        return std::nullopt;
+    }
+    connection->portIndex_ = terminalPort->portIndex;
     return connection;
 }
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "lumitra/devicelink/clock.h"
+#include "lumitra/platform/time.h"
 #include "lumitra/devicelink/commands.h"
 #include "lumitra/devicelink/reply.h"
 #include "lumitra/devicelink/sync_connection.h"
@@ -12,21 +12,21 @@ namespace lumitra::devicelink {
 
 namespace {
 
-constexpr Milliseconds kFailedReadPause{10};
+constexpr platform::Milliseconds kFailedReadPause{10};
 
 // Reads the answer one byte at a time until it is complete or the budget,
 // counted from `start`, is spent.
-std::string readVersionAnswer(SyncConnection& connection, TimePoint start) {
-    Clock& clock = currentClock();
-    TimePoint end = start + kVersionBudget;
+std::string readVersionAnswer(SyncConnection& connection, platform::TimePoint start) {
+    platform::Clock& clock = platform::currentClock();
+    platform::TimePoint end = start + kVersionBudget;
     std::string answer;
     while (answer.size() < kVersionAnswerSize && clock.now() < end) {
         uint8_t byte = 0;
-        auto count = connection.read({&byte, 1}, readDeadline(end));
+        auto count = connection.read({&byte, 1}, platform::realDeadline(end));
         if (count == 1)
             answer += static_cast<char>(byte);
         else if (!count)
-            clock.sleepFor(std::min(kFailedReadPause, std::chrono::duration_cast<Milliseconds>(end - clock.now())));
+            clock.sleepFor(std::min(kFailedReadPause, std::chrono::duration_cast<platform::Milliseconds>(end - clock.now())));
     }
     return answer;
 }
@@ -66,35 +66,40 @@ std::string buildVersionText(std::string_view fourDigits) {
     return withoutLeadingZero(dottedVersion(fourDigits));
 }
 
+// The version is unknown: nothing was asked of the terminal, or it did not
+// answer, so there is no final result to wait for either.
+bool unknownVersion(std::string& versionText) {
+    versionText = kUnknownVersionText;
+    trace("ver:%s\n", versionText.c_str());
+    return false;
+}
+
+bool ReadVersion(SyncConnection& connection, std::string& versionText, platform::TimePoint start) {
+    if (!SetupCom(connection))
+        return unknownVersion(versionText);
+    if (!connection.writeAll(kCommandVersion)) {
+        trace("WriteComm err\n");
+        return unknownVersion(versionText);
+    }
+    std::string answer = readVersionAnswer(connection, start);
+    trace("Version Response:%d bytes\n", static_cast<int>(answer.size()));
+    if (answer.size() < kVersionAnswerSize) {
+        versionText = kUnknownVersionText;
+        return false;
+    }
+    versionText = versionFromAnswer(answer);
+    trace("ver:%s\n", versionText.c_str());
+    return ReadReply(connection) == ReplyCode::Ok;
+}
+
 bool QueryVersion(std::string& versionText) {
-    TimePoint start = currentClock().now();
+    platform::TimePoint start = platform::currentClock().now();
     auto connection = beginTransaction();
     if (!connection) {
         versionText = kUnknownVersionText;
         return false;
     }
-
-    bool succeeded = false;
-    if (!SetupCom(*connection)) {
-        versionText = kUnknownVersionText;
-    } else if (!connection->writeAll(kCommandVersion)) {
-        trace("WriteComm err\n");
-        versionText = kUnknownVersionText;
-    } else {
-        std::string answer = readVersionAnswer(*connection, start);
-        trace("Version Response:%d bytes\n", static_cast<int>(answer.size()));
-        if (answer.size() < kVersionAnswerSize) {
-            versionText = kUnknownVersionText;
-            return false;
-        }
-        versionText = versionFromAnswer(answer);
-        succeeded = true;
-    }
-
-    trace("ver:%s\n", versionText.c_str());
-    if (ReadReply(*connection) != ReplyCode::Ok)
-        succeeded = false;
-    return succeeded;
+    return ReadVersion(*connection, versionText, start);
 }
 
 } // namespace lumitra::devicelink

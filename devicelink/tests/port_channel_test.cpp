@@ -65,10 +65,12 @@ TEST_F(DeviceLinkChannel, OpenSetsTheLineAndTheReaderHandsBytesToTheSink) {
     EXPECT_EQ(channel->port()->timeouts().readInterval, 0xFFFFFFFFu);
     EXPECT_EQ(channel->port()->timeouts().readTotalConstant, 1000u);
 
-    EXPECT_FALSE(DataReceived);
+    EXPECT_FALSE(channel->dataReceived());
+    EXPECT_FALSE(channel->awaitData(platform::deadlineAfter(50ms)));
     terminal.send("\r\nOK\r\n");
-    EXPECT_TRUE(eventually([&] { return sink.received() == "\r\nOK\r\n"; })) << sink.received();
-    EXPECT_TRUE(DataReceived);
+    EXPECT_TRUE(channel->awaitData(platform::deadlineAfter(testsupport::kPatience)));
+    EXPECT_TRUE(waitUntil([&] { return sink.received() == "\r\nOK\r\n"; })) << sink.received();
+    EXPECT_TRUE(channel->dataReceived());
 
     EXPECT_TRUE(channel->Close());
     EXPECT_FALSE(channel->connected());
@@ -79,11 +81,16 @@ TEST_F(DeviceLinkChannel, OpenSetsTheLineAndTheReaderHandsBytesToTheSink) {
 TEST_F(DeviceLinkChannel, OpensAgainAfterAClose) {
     auto channel = PortChannel::Create(owner, sink.function());
     ASSERT_TRUE(channel->Open());
+    terminal.send("first");
+    ASSERT_TRUE(channel->awaitData(platform::deadlineAfter(testsupport::kPatience)));
     EXPECT_TRUE(channel->Close());
+    // What the first opening received stays with it.
+    EXPECT_TRUE(channel->dataReceived());
     ASSERT_TRUE(channel->Open());
+    EXPECT_FALSE(channel->dataReceived());
     EXPECT_TRUE(channel->readerRunning());
     terminal.send("again");
-    EXPECT_TRUE(eventually([&] { return sink.received() == "again"; }));
+    EXPECT_TRUE(waitUntil([&] { return sink.received().ends_with("again"); }));
     EXPECT_TRUE(channel->Close());
     EXPECT_TRUE(portIsFree());
 }
@@ -98,7 +105,7 @@ TEST_F(DeviceLinkChannel, CloseWaitsUntilABusyReaderHasGone) {
     });
     ASSERT_TRUE(channel->Open());
     terminal.send("x");
-    ASSERT_TRUE(eventually([&] { return sinkEntered.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return sinkEntered.load(); }));
     EXPECT_TRUE(channel->Close());
     EXPECT_TRUE(sinkLeft);
     EXPECT_FALSE(channel->readerRunning());
@@ -131,7 +138,7 @@ TEST_F(DeviceLinkChannel, AWriteThatCannotAllLeaveStillSucceedsAndSaysSo) {
     ASSERT_TRUE(channel->Open());
     // XOFF stops the channel's output; the marker after it shows it was seen.
     terminal.send("\x13" "m");
-    ASSERT_TRUE(eventually([&] { return sink.received() == "m"; }));
+    ASSERT_TRUE(waitUntil([&] { return sink.received() == "m"; }));
 
     testing::internal::CaptureStderr();
     EXPECT_TRUE(channel->WriteComm(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("AT#LD\r"), 6)));
@@ -139,7 +146,7 @@ TEST_F(DeviceLinkChannel, AWriteThatCannotAllLeaveStillSucceedsAndSaysSo) {
     EXPECT_NE(notes.find("\nProbable Write Timeout: Total of 0 bytes sent"), std::string::npos) << notes;
 
     terminal.send("\x11");
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] {
         testing::internal::CaptureStderr();
         channel->WriteComm(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>("AT\r"), 3));
         return testing::internal::GetCapturedStderr().find("\n3 bytes written") != std::string::npos;
@@ -153,7 +160,7 @@ TEST_F(DeviceLinkChannel, ReadCommWithNothingWaitingReadsNothing) {
     ASSERT_TRUE(channel->Open());
     uint8_t buffer[80];
     EXPECT_EQ(channel->ReadComm(buffer), 0u);
-    EXPECT_FALSE(DataReceived);
+    EXPECT_FALSE(channel->dataReceived());
     EXPECT_EQ(sink.received(), "");
 }
 

@@ -78,6 +78,34 @@ TEST_F(DeviceLinkPortLookup, GetComIdTracesWhatItReadsAndWhatIsMissing) {
     EXPECT_EQ(environment.traceText(), "PortName=COM3\nRegQuery fail\nRegOpen fail\n");
 }
 
+TEST_F(DeviceLinkPortLookup, LocateTerminalPortReadsTheInstanceOfTheConnectedModel) {
+    installTerminal(TerminalModel::QBX330DX, "COM3");
+    setInstanceValue(TerminalModel::QBX330DX, 1, "PORTNAME", "COM1");
+    // No test open: nothing needs to be behind the port.
+    auto first = LocateTerminalPort(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->model, TerminalModel::QBX330DX);
+    EXPECT_EQ(first->hardwareKey, "Enum\\KORVANIS\\SQBX3X0D\\000");
+    EXPECT_EQ(first->portName, "COM3");
+    EXPECT_EQ(first->attachedTo, "COM3");
+    EXPECT_EQ(first->portIndex, 2);
+    EXPECT_EQ(first->deviceName(), "\\\\.\\COM3");
+
+    // Instance 1 has no "AttachedTo", so no index either.
+    auto second = LocateTerminalPort(1);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->portName, "COM1");
+    EXPECT_EQ(second->attachedTo, "");
+    EXPECT_EQ(second->portIndex, -1);
+
+    // An "AttachedTo" beyond COM4 leaves the index unknown.
+    setInstanceValue(TerminalModel::QBX330DX, 0, "AttachedTo", "COM7");
+    EXPECT_EQ(LocateTerminalPort(0)->portIndex, -1);
+
+    setConnectedTa("999");
+    EXPECT_FALSE(LocateTerminalPort(0));
+}
+
 TEST_F(DeviceLinkPortLookup, SetAttachedToWritesTheChosenPort) {
     setInstanceValue(TerminalModel::QBX330DX, 0, "PORTNAME", "COM2");
     std::string key = instanceKey(findModelInfo(TerminalModel::QBX330DX)->hardwareKey, 0);
@@ -114,17 +142,19 @@ protected:
     std::unique_ptr<termsim::Simulator> simulator;
 };
 
-TEST_F(DeviceLinkCheckCom, ReturnsThePortNameAndSetsThePortIndex) {
+TEST_F(DeviceLinkCheckCom, ReturnsThePortNameIndexAndHardwareKey) {
     // Instance 1's "PORTNAME" must be there, whatever it says.
     installTerminal(TerminalModel::QBX320D, "COM2");
     setInstanceValue(TerminalModel::QBX320D, 1, "PORTNAME", "COM9");
     environment.openTraceFile();
 
-    auto portName = CheckCom();
-    ASSERT_TRUE(portName);
-    EXPECT_EQ(*portName, "COM2");
-    EXPECT_EQ(PortIndex, 1);
-    EXPECT_EQ(checkedHardwareKey(), "Enum\\KORVANIS\\SQBX320D\\000");
+    auto port = CheckCom();
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->model, TerminalModel::QBX320D);
+    EXPECT_EQ(port->portName, "COM2");
+    EXPECT_EQ(port->attachedTo, "COM2");
+    EXPECT_EQ(port->portIndex, 1);
+    EXPECT_EQ(port->hardwareKey, "Enum\\KORVANIS\\SQBX320D\\000");
     std::string traces = environment.traceText();
     EXPECT_TRUE(traces.starts_with("PortName=COM2\nAttachedTo=COM2\nPortName=COM9\ncheckCom delay="))
         << traces;
@@ -137,10 +167,11 @@ TEST_F(DeviceLinkCheckCom, OpensPortNameButTestsAndIndexesAttachedTo) {
     setInstanceValue(TerminalModel::QBX150D, 0, "AttachedTo", "COM4");
     mapPort("COM4", simulator->device());  // COM1 is not mapped at all
 
-    auto portName = CheckCom();
-    ASSERT_TRUE(portName);
-    EXPECT_EQ(*portName, "COM1");
-    EXPECT_EQ(PortIndex, 3);
+    auto port = CheckCom();
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->portName, "COM1");
+    EXPECT_EQ(port->attachedTo, "COM4");
+    EXPECT_EQ(port->portIndex, 3);
 }
 
 struct CheckComFailure {
@@ -177,7 +208,6 @@ TEST_F(DeviceLinkCheckCom, FailsWhenAnythingIsMissing) {
         failure.breakIt();
         environment.openTraceFile();
         EXPECT_FALSE(CheckCom());
-        EXPECT_EQ(PortIndex, -1);
         EXPECT_EQ(environment.traceText(), failure.trace);
         closeTraceFile();
     }
@@ -190,11 +220,11 @@ TEST_F(DeviceLinkCheckCom, FailsWhileAnotherProgramHoldsThePort) {
         PortHolder otherProgram("COM2");
         ASSERT_TRUE(otherProgram.holds());
         EXPECT_FALSE(CheckCom());
-        EXPECT_EQ(PortIndex, -1);
         EXPECT_TRUE(environment.traceText().ends_with("ret333\n"));
     }
-    EXPECT_TRUE(CheckCom());
-    EXPECT_EQ(PortIndex, 1);
+    auto port = CheckCom();
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->portIndex, 1);
 }
 
 } // namespace

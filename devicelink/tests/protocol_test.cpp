@@ -137,9 +137,12 @@ TEST(DeviceLinkSwitchDefaults, CommandFollowsThePage) {
     EXPECT_EQ(defaultsCommandFor(nullptr), "AT#DNJH\r");
 }
 
-TEST(DeviceLinkChannelLine, DeviceNameGetsThePrefixOnce) {
-    EXPECT_EQ(channelDeviceName("COM2"), "\\\\.\\COM2");
-    EXPECT_EQ(channelDeviceName("\\\\.\\COM3"), "\\\\.\\COM3");
+TEST(DeviceLinkTerminalPort, DeviceNameGetsThePrefixOnce) {
+    TerminalPort port;
+    port.portName = "COM2";
+    EXPECT_EQ(port.deviceName(), "\\\\.\\COM2");
+    port.portName = "\\\\.\\COM3";
+    EXPECT_EQ(port.deviceName(), "\\\\.\\COM3");
 }
 
 TEST(DeviceLinkChannelLine, SettingsFollowTheChannelOverWhatThePortReports) {

@@ -167,9 +167,6 @@ TEST_F(DeviceLinkWithTerminal, ProbePassesOnAnyAnswer) {
 
 TEST_F(DeviceLinkWithTerminal, ProbeFailsOnASilentTerminal) {
     ASSERT_TRUE(simulator->fault("silence on"));
-    // Nothing real blocks in the probe's wait: a still clock lets it pass at once.
-    ManualClock clock;
-    ScopedClock useClock(clock);
     const int mainWindow = 0;
     RecordingUi ui;
     EXPECT_FALSE(ProbeTerminal(&mainWindow, ui));
@@ -198,7 +195,7 @@ TEST_F(DeviceLinkWithTerminal, ChannelCloseReleasesTheWaitingReaderAndTheLine) {
     EXPECT_TRUE(channel->Close());
     EXPECT_FALSE(channel->readerRunning());
     EXPECT_TRUE(lineReleased());
-    EXPECT_FALSE(DataReceived);
+    EXPECT_FALSE(channel->dataReceived());
 }
 
 } // namespace

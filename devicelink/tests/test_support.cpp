@@ -4,8 +4,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,13 +28,6 @@ using platform::RegistryValue;
 
 namespace {
 
-fs::path makeTemporaryRoot() {
-    std::string pattern = (fs::temp_directory_path() / "devicelink-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 std::string hardwareKeyOf(TerminalModel model) {
     const TerminalModelInfo* info = findModelInfo(model);
     if (!info)
@@ -46,8 +37,9 @@ std::string hardwareKeyOf(TerminalModel model) {
 
 } // namespace
 
-TestEnvironment::TestEnvironment() : root_(makeTemporaryRoot()) {
-    ::setenv("LUMITRA_ROOT", root_.c_str(), 1);
+TestEnvironment::TestEnvironment() : root_(temporaryRoot_.path()) {
+    if (root_.empty())
+        throw std::runtime_error("cannot make a temporary environment");
     // The channel's notes go to the debugger output; tests read them there.
     ::setenv("LUMITRA_DEBUG", "1", 1);
     platform::Environment environment(root_);
@@ -56,16 +48,10 @@ TestEnvironment::TestEnvironment() : root_(makeTemporaryRoot()) {
     // The ports of the process's environment may be another test's.
     for (int number = 1; number <= 4; ++number)
         mapPort("COM" + std::to_string(number), {});
-    PortIndex = -1;
-    DataReceived = false;
     closeTraceFile();
 }
 
-TestEnvironment::~TestEnvironment() {
-    closeTraceFile();
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-}
+TestEnvironment::~TestEnvironment() { closeTraceFile(); }
 
 fs::path TestEnvironment::openTraceFile() {
     fs::path path = root_ / "drive_c" / "ttt.txt";
@@ -239,62 +225,17 @@ void PtyPeer::answerLoop(Responder responder) {
     }
 }
 
-PortHolder::PortHolder(std::string_view comName) {
-    int toChild[2], fromChild[2];
-    if (::pipe2(toChild, O_CLOEXEC) != 0 || ::pipe2(fromChild, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-
+PortHolder::PortHolder(std::string_view comName)
     // The child looks for the port where this process maps ports.
-    std::vector<std::string> variables{"LUMITRA_ROOT=" + platform::Environment::current().root().string()};
-    for (char** variable = environ; *variable; ++variable)
-        if (!std::string_view(*variable).starts_with("LUMITRA_ROOT="))
-            variables.emplace_back(*variable);
-    std::vector<char*> environment;
-    for (std::string& variable : variables)
-        environment.push_back(variable.data());
-    environment.push_back(nullptr);
-    std::string program = DEVICELINK_PORT_HOLDER;
-    std::string port(comName);
-    char* arguments[] = {program.data(), port.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, environment.data()) != 0)
-        pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toChild[0]);
-    ::close(fromChild[1]);
-    input_ = toChild[1];
-
-    pollfd output{fromChild[0], POLLIN, 0};
-    char said[16] = {};
-    if (pid_ > 0 && ::poll(&output, 1, 10000) == 1)
-        holds_ = ::read(fromChild[0], said, sizeof said - 1) > 0 && std::string_view(said).starts_with("held");
-    ::close(fromChild[0]);
+    : child_(DEVICELINK_PORT_HOLDER, {std::string(comName)},
+             {"LUMITRA_ROOT=" + platform::Environment::current().root().string()}, testsupport::Streams::Pipes) {
+    holds_ = child_.readLine() == "held";
 }
 
 PortHolder::~PortHolder() {
-    if (input_ >= 0)
-        ::close(input_);
-    if (pid_ > 0) {
-        // Closing its input ends it; the kill is for a child that hangs.
-        if (!eventually([this] { return ::waitpid(pid_, nullptr, WNOHANG) == pid_; }, 10s)) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    // Closing its input ends it; the child's own end kills one that hangs.
+    child_.closeInput();
+    child_.waitForExit();
 }
 
 } // namespace lumitra::devicelink::test

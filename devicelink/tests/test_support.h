@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "lumitra/devicelink/clock.h"
+#include "lumitra/platform/time.h"
 #include "lumitra/devicelink/probe.h"
 #include "lumitra/devicelink/switch_defaults.h"
+#include "lumitra/testsupport/child_process.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "termsim_client.h"
 #include "lumitra/devicelink/terminal_model.h"
 
@@ -43,6 +45,7 @@ public:
     std::string traceText() const;
 
 private:
+    testsupport::TemporaryRoot temporaryRoot_;
     std::filesystem::path root_;
 };
 
@@ -114,22 +117,8 @@ public:
     bool holds() const { return holds_; }
 
 private:
-    pid_t pid_ = -1;
-    int input_ = -1;
+    testsupport::ChildProcess child_;
     bool holds_ = false;
-};
-
-// A clock that stands still until something sleeps on it: a budget that
-// nothing real blocks on passes at once.
-class ManualClock final : public Clock {
-public:
-    TimePoint now() const override { return now_.load(); }
-    void sleepFor(Milliseconds duration) override { now_.store(now_.load() + duration); }
-    Milliseconds elapsed() const { return std::chrono::duration_cast<Milliseconds>(now_.load() - start_); }
-
-private:
-    TimePoint start_ = platform::SteadyClock::now();
-    std::atomic<TimePoint> now_{start_};
 };
 
 // The program's side of the probe: what it was asked to show, in order.
@@ -159,7 +148,6 @@ private:
     std::vector<SwitchType> selected_;
 };
 
-// Polls `condition` until it holds or the limit passes.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s);
+using testsupport::waitUntil;
 
 } // namespace lumitra::devicelink::test

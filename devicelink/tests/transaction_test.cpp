@@ -111,6 +111,7 @@ TEST_F(DeviceLinkTransaction, BeginTransactionTracesAndOpensThePort) {
     {
         auto connection = beginTransaction();
         ASSERT_TRUE(connection);
+        EXPECT_EQ(connection->portIndex(), 1);
         EXPECT_FALSE(platform::SerialPort::open("COM2"));
     }
     EXPECT_TRUE(platform::SerialPort::open("COM2"));
@@ -169,6 +170,45 @@ TEST_F(DeviceLinkTransaction, QueryVersionWithoutTheTerminalGivesTheUnknownText)
     version = "1.1";
     EXPECT_FALSE(QueryVersion(version));
     EXPECT_EQ(version, "알 수 없음");
+}
+
+// A set-up or a write that fails has asked the terminal nothing: the answer is
+// the unknown version at once, with no wait for a final result (which would
+// last the reply's 100 s on a silent line).
+TEST_F(DeviceLinkTransaction, ReadVersionGivesUpAtOnceWhenNothingCouldBeAsked) {
+    struct Case {
+        const char* name;
+        std::function<void(SyncConnection&)> breakIt;
+        const char* trace;
+    };
+    // The hang-up comes last: the line is gone after it.
+    const std::vector<Case> cases{
+        {"the output is stopped: the write cannot leave",
+         [this](SyncConnection& connection) {
+             auto line = connection.port()->lineSettings();
+             ASSERT_TRUE(line);
+             line->outX = true;
+             ASSERT_TRUE(connection.port()->setLineSettings(*line));
+             // XOFF, then a marker: once the marker is read, the XOFF was seen.
+             terminal.send("\x13" "m");
+             uint8_t marker = 0;
+             ASSERT_EQ(connection.read({&marker, 1}, platform::deadlineAfter(testsupport::kPatience)), 1u);
+         },
+         "setupcom success\nWriteComm err\nver:알 수 없음\n"},
+        {"the line hung up: the set-up fails",
+         [this](SyncConnection&) { terminal.hangUp(); },
+         "cannot getcommstate \nGetLastError5\nver:알 수 없음\n"},
+    };
+    for (const Case& failure : cases) {
+        SCOPED_TRACE(failure.name);
+        SyncConnection connection = openConnection();
+        failure.breakIt(connection);
+        environment.openTraceFile();
+        std::string version = "1.1";
+        EXPECT_FALSE(ReadVersion(connection, version, platform::currentClock().now()));
+        EXPECT_EQ(version, "알 수 없음");
+        EXPECT_EQ(environment.traceText(), failure.trace);
+    }
 }
 
 TEST_F(DeviceLinkTransaction, SendSwitchDefaultsSendsThePagesCommandAndNeedsOk) {

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "lumitra/platform/time.h"
+
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -148,14 +150,14 @@ void Connection::abandon() {
 void Connection::useWriteAheadLog() {
     // Switching a new store to WAL needs it to itself for a moment; another
     // process creating the same store at once may briefly hold it.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMilliseconds);
+    Deadline deadline = deadlineAfter(Milliseconds(kBusyTimeoutMilliseconds));
     while (true) {
         try {
             if (queryText(db_, "PRAGMA journal_mode = WAL") != "wal")
                 throw StoreFailure{RegistryError::Corrupt};
             break;
         } catch (const StoreFailure& failure) {
-            if (failure.error != RegistryError::Busy || std::chrono::steady_clock::now() >= deadline)
+            if (failure.error != RegistryError::Busy || SteadyClock::now() >= deadline)
                 throw;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -1,24 +1,19 @@
 #include "lumitra/platform/serial.h"
 
-#include "lumitra/platform/environment.h"
+#include "serial_line.h"
+#include "serial_lock.h"
+#include "serial_names.h"
 #include "serial_timeouts.h"
+#include "serial_wake.h"
 #include "termios2.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <system_error>
-#include <vector>
 
 #include <fcntl.h>
-#include <linux/serial.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -28,7 +23,9 @@
 namespace lumitra::platform {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace serial_line;
+using namespace serial_lock;
+using namespace serial_wake;
 
 const char* toString(SerialError error) {
     switch (error) {
@@ -51,338 +48,35 @@ void report(SerialError* error, SerialError value) {
 }
 
 // ---------------------------------------------------------------------------
-// Port names and their links in dosdevices/.
-
-// The n of "COMn", "comn" or "\\.\COMn", 1 to 9.
-std::optional<int> portNumber(std::string_view name) {
-    constexpr std::string_view kDevicePrefix = "\\\\.\\";
-    if (name.substr(0, kDevicePrefix.size()) == kDevicePrefix)
-        name.remove_prefix(kDevicePrefix.size());
-    if (name.size() != 4 || !equalsIgnoreCase(name.substr(0, 3), "com"))
-        return std::nullopt;
-    if (name[3] < '1' || name[3] > '9')
-        return std::nullopt;
-    return name[3] - '0';
-}
-
-std::string linkName(int number) {
-    return "com" + std::to_string(number);
-}
-
-// The link of a port; a link spelt in another case ("COM2") is found too.
-std::optional<fs::path> findPortLink(const fs::path& directory, const std::string& name) {
-    std::error_code ec;
-    fs::path exact = directory / name;
-    if (fs::is_symlink(fs::symlink_status(exact, ec)))
-        return exact;
-    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        if (equalsIgnoreCase(it->path().filename().string(), name)
-            && fs::is_symlink(it->symlink_status(ec)))
-            return it->path();
-    }
-    return std::nullopt;
-}
-
-// ---------------------------------------------------------------------------
-// Exclusive ownership: an flock on the device (all our programs, root too)
-// and the UUCP lock file that other serial tools look at.
-
-constexpr const char* kLockDirectory = "/run/lock";
-
-// /dev/pts/3 -> /run/lock/LCK..pts_3, /dev/ttyS0 -> /run/lock/LCK..ttyS0.
-std::string lockFileFor(const fs::path& device) {
-    std::string name = device.string();
-    if (name.rfind("/dev/", 0) == 0)
-        name.erase(0, 5);
-    while (!name.empty() && name.front() == '/')
-        name.erase(0, 1);
-    std::replace(name.begin(), name.end(), '/', '_');
-    return std::string(kLockDirectory) + "/LCK.." + name;
-}
-
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-// The holder's pid from a lock file ("      1234\n"), 0 when unreadable.
-pid_t readLockPid(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return 0;
-    char text[32] = {};
-    ssize_t length = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (length <= 0)
-        return 0;
-    long pid = 0;
-    int digits = 0;
-    for (ssize_t i = 0; i < length; ++i) {
-        char c = text[i];
-        if (c == ' ' && digits == 0)
-            continue;
-        if (c < '0' || c > '9')
-            break;
-        if (++digits > 10)
-            return 0;
-        pid = pid * 10 + (c - '0');
-    }
-    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
-}
-
-bool processAlive(pid_t pid) {
-    return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
-// Whether the process has the device open. A process whose descriptors
-// cannot be looked at is taken to have it.
-bool processHoldsDevice(pid_t pid, const fs::path& device) {
-    std::error_code ec;
-    fs::directory_iterator it(fs::path("/proc") / std::to_string(pid) / "fd", ec);
-    if (ec)
-        return ec != std::errc::no_such_file_or_directory;
-    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        std::error_code linkError;
-        if (fs::read_symlink(it->path(), linkError) == device && !linkError)
-            return true;
-    }
-    return false;
-}
-
-// A lock names its holder; it is stale when that process is gone, or when
-// its pid now belongs to a process that does not have the device open.
-bool lockIsHeld(const std::string& lockFile, const fs::path& device) {
-    pid_t holder = readLockPid(lockFile);
-    return holder > 0 && processAlive(holder) && processHoldsDevice(holder, device);
-}
-
-enum class LockFileResult { Taken, Busy, Unavailable };
-
-// Writes the lock under a temporary name and links it into place, so a reader
-// never sees a lock file without its pid. A stale lock is removed; the caller
-// holds the device's flock, so no other program of ours is racing for it.
-LockFileResult takeLockFile(const std::string& path, const fs::path& device) {
-    char content[16];
-    std::snprintf(content, sizeof content, "%10d\n", static_cast<int>(::getpid()));
-    std::string temporary = std::string(kLockDirectory) + "/LTMP.XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return LockFileResult::Unavailable;
-    bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, content);
-    ::close(fd);
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return LockFileResult::Unavailable;
-    }
-    LockFileResult result = LockFileResult::Busy;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (::link(temporary.c_str(), path.c_str()) == 0) {
-            result = LockFileResult::Taken;
-            break;
-        }
-        if (errno != EEXIST) {
-            result = LockFileResult::Unavailable;
-            break;
-        }
-        if (lockIsHeld(path, device))
-            break;
-        ::unlink(path.c_str());
-    }
-    ::unlink(temporary.c_str());
-    return result;
-}
-
-void releaseLockFile(const std::string& path) {
-    if (!path.empty() && readLockPid(path) == ::getpid())
-        ::unlink(path.c_str());
-}
-
-// ---------------------------------------------------------------------------
-// Waking a blocked wait from another thread.
-//
-// Each thread has one eventfd; a blocking call enrols it for the reasons that
-// may end it early, and the thread that changes the mask or aborts signals
-// every enrolled waiter. Only signals sent while enrolled reach a waiter, and
-// they are drained when it leaves, so no wake is lost or left behind.
-
-enum WakeReason : uint32_t {
-    kMaskChanged = 1,
-    kReadAborted = 2,
-    kWriteAborted = 4,
-};
-
-class ThreadWakeFd {
-public:
-    ThreadWakeFd() = default;
-    ThreadWakeFd(const ThreadWakeFd&) = delete;
-    ThreadWakeFd& operator=(const ThreadWakeFd&) = delete;
-    ~ThreadWakeFd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() {
-        if (fd_ < 0)
-            fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        return fd_;
-    }
-
-private:
-    int fd_ = -1;
-};
-
-int threadWakeFd() {
-    thread_local ThreadWakeFd wake;
-    return wake.get();
-}
-
-void drainWakeFd(int fd) {
-    eventfd_t value;
-    (void)::eventfd_read(fd, &value);
-}
-
-struct Waiter {
-    int fd;
-    uint32_t reasons;
-    std::atomic<bool> woken{false};
-};
-
-class WakeList {
-public:
-    void enrol(Waiter* waiter) {
-        std::lock_guard lock(mutex_);
-        waiters_.push_back(waiter);
-    }
-    void leave(Waiter* waiter) {
-        std::lock_guard lock(mutex_);
-        waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), waiter), waiters_.end());
-    }
-    void wake(uint32_t reasons) {
-        std::lock_guard lock(mutex_);
-        for (Waiter* waiter : waiters_) {
-            if (!(waiter->reasons & reasons))
-                continue;
-            waiter->woken = true;
-            if (waiter->fd >= 0)
-                (void)::eventfd_write(waiter->fd, 1);
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<Waiter*> waiters_;
-};
-
-class WakeEnrolment {
-public:
-    WakeEnrolment(WakeList& list, uint32_t reasons) : list_(list), waiter_{threadWakeFd(), reasons} {
-        list_.enrol(&waiter_);
-    }
-    WakeEnrolment(const WakeEnrolment&) = delete;
-    WakeEnrolment& operator=(const WakeEnrolment&) = delete;
-    ~WakeEnrolment() {
-        list_.leave(&waiter_);
-        if (waiter_.woken && waiter_.fd >= 0)
-            drainWakeFd(waiter_.fd);
-    }
-    int fd() const { return waiter_.fd; }
-    bool woken() const { return waiter_.woken; }
-
-private:
-    WakeList& list_;
-    Waiter waiter_;
-};
-
-enum class WaitResult { Ready, HungUp, Woken, TimedOut, Failed };
-
-timespec timespecOf(SteadyClock::duration span) {
-    auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
-    auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(span - seconds);
-    timespec result{};
-    result.tv_sec = static_cast<time_t>(seconds.count());
-    result.tv_nsec = static_cast<long>(nanoseconds.count());
-    return result;
-}
-
-// Waits until the port is ready for `events`, the enrolment is woken or the
-// deadline passes. A port that has hung up is not watched (watchPort false),
-// since it would be "ready" for ever.
-WaitResult waitForPort(int portFd, short events, const WakeEnrolment& wake, Deadline deadline,
-                       bool watchPort) {
-    for (;;) {
-        if (wake.woken())
-            return WaitResult::Woken;
-        Deadline now = SteadyClock::now();
-        if (now >= deadline)
-            return WaitResult::TimedOut;
-
-        pollfd fds[2];
-        nfds_t count = 0;
-        int portIndex = -1, wakeIndex = -1;
-        if (watchPort) {
-            portIndex = static_cast<int>(count);
-            fds[count++] = pollfd{portFd, events, 0};
-        }
-        if (wake.fd() >= 0) {
-            wakeIndex = static_cast<int>(count);
-            fds[count++] = pollfd{wake.fd(), POLLIN, 0};
-        }
-        timespec timeout{};
-        timespec* timeoutPointer = nullptr;
-        if (deadline != Deadline::max()) {
-            timeout = timespecOf(deadline - now);
-            timeoutPointer = &timeout;
-        }
-        int result = ::ppoll(fds, count, timeoutPointer, nullptr);
-        if (result < 0) {
-            if (errno == EINTR)
-                continue;
-            return WaitResult::Failed;
-        }
-        if (portIndex >= 0 && fds[portIndex].revents) {
-            // A hung-up terminal also reports itself readable and writable.
-            if (fds[portIndex].revents & (POLLHUP | POLLERR | POLLNVAL))
-                return WaitResult::HungUp;
-            return WaitResult::Ready;
-        }
-        // A wake signal always comes with the woken flag set first; a signal
-        // without it is left over and must not keep the wait spinning.
-        if (wakeIndex >= 0 && (fds[wakeIndex].revents & POLLIN) && !wake.woken())
-            drainWakeFd(wake.fd());
-    }
-}
-
-// ---------------------------------------------------------------------------
 // Plain reads and writes of the non-blocking descriptor.
 
 enum class Transfer { Moved, Empty, HungUp, Failed };
 
-struct TransferResult {
+// One step of a read or a write: what happened, the count moved and, for a
+// failure or a hang-up, the system's error number.
+struct TransferStep {
     Transfer outcome;
     size_t count = 0;
+    int systemError = 0;
 };
 
-TransferResult readWaiting(int fd, std::span<uint8_t> buffer) {
+TransferStep readWaiting(int fd, std::span<uint8_t> buffer) {
     ssize_t count;
     do {
         count = ::read(fd, buffer.data(), buffer.size());
     } while (count < 0 && errno == EINTR);
     if (count > 0)
         return {Transfer::Moved, static_cast<size_t>(count)};
-    if (count == 0 || errno == EIO)
+    if (count == 0)
         return {Transfer::HungUp};
+    if (errno == EIO)
+        return {Transfer::HungUp, 0, errno};
     if (errno == EAGAIN || errno == EWOULDBLOCK)
         return {Transfer::Empty};
-    return {Transfer::Failed};
+    return {Transfer::Failed, 0, errno};
 }
 
-TransferResult writeSome(int fd, std::span<const uint8_t> bytes) {
+TransferStep writeSome(int fd, std::span<const uint8_t> bytes) {
     ssize_t count;
     do {
         count = ::write(fd, bytes.data(), bytes.size());
@@ -392,8 +86,16 @@ TransferResult writeSome(int fd, std::span<const uint8_t> bytes) {
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
         return {Transfer::Empty};
     if (count < 0 && errno == EIO)
-        return {Transfer::HungUp};
-    return {Transfer::Failed};
+        return {Transfer::HungUp, 0, errno};
+    return {Transfer::Failed, 0, count < 0 ? errno : EIO};
+}
+
+// What a read or a write that failed after moving `count` bytes returns:
+// the bytes moved count; a failure before any byte is reported as one.
+TransferResult endOfTransfer(size_t count, int systemError) {
+    if (count > 0)
+        return count;
+    return Failure{SerialFailure{SerialError::IoError, systemError}};
 }
 
 uint32_t queueCount(int fd, unsigned long request) {
@@ -414,139 +116,7 @@ bool isPseudoTerminal(int fd) {
     return deviceMajor >= kFirstPtySlaveMajor && deviceMajor <= kLastPtySlaveMajor;
 }
 
-// ---------------------------------------------------------------------------
-// Modem lines.
-
-bool isUnsupported(int error) {
-    return error == ENOTTY || error == EINVAL || error == ENOTSUP;
-}
-
-SerialError setModemLine(int fd, int line, bool raised) {
-    int bits = line;
-    if (::ioctl(fd, raised ? TIOCMBIS : TIOCMBIC, &bits) == 0)
-        return SerialError::None;
-    return isUnsupported(errno) ? SerialError::NotSupported : SerialError::IoError;
-}
-
-// What DTR_CONTROL_ENABLE and friends mean for the line right now; the
-// handshake modes have no counterpart in the driver and leave the line up.
-SerialError applyModemControl(int fd, DtrControl dtr, RtsControl rts) {
-    SerialError dtrResult = setModemLine(fd, TIOCM_DTR, dtr != DtrControl::Disable);
-    // RTS_CONTROL_HANDSHAKE is carried by CRTSCTS, which drives RTS itself.
-    SerialError rtsResult = rts == RtsControl::Handshake
-                                ? SerialError::None
-                                : setModemLine(fd, TIOCM_RTS, rts != RtsControl::Disable);
-    if (dtrResult == SerialError::IoError || rtsResult == SerialError::IoError)
-        return SerialError::IoError;
-    return SerialError::None;
-}
-
-// ---------------------------------------------------------------------------
-// Line settings.
-
-bool validSettings(const LineSettings& settings) {
-    if (settings.baudRate == 0)
-        return false;
-    if (settings.byteSize < 5 || settings.byteSize > 8)
-        return false;
-    if (static_cast<uint8_t>(settings.parity) > static_cast<uint8_t>(Parity::Space)
-        || static_cast<uint8_t>(settings.stopBits) > static_cast<uint8_t>(StopBits::Two)
-        || static_cast<uint8_t>(settings.dtrControl) > static_cast<uint8_t>(DtrControl::Handshake)
-        || static_cast<uint8_t>(settings.rtsControl) > static_cast<uint8_t>(RtsControl::Toggle))
-        return false;
-    // One and a half stop bits exist only with 5 data bits, two only without.
-    if (settings.stopBits == StopBits::OneAndHalf && settings.byteSize != 5)
-        return false;
-    if (settings.stopBits == StopBits::Two && settings.byteSize == 5)
-        return false;
-    if ((settings.outX || settings.inX) && settings.xonChar == settings.xoffChar)
-        return false;
-    return true;
-}
-
-termios2::LineState lineStateOf(const LineSettings& settings) {
-    termios2::LineState state;
-    state.baudRate = settings.baudRate;
-    state.byteSize = settings.byteSize;
-    state.parity = settings.parity;
-    state.twoStopBits = settings.stopBits != StopBits::One;
-    state.ctsFlow = settings.outxCtsFlow || settings.rtsControl == RtsControl::Handshake;
-    state.outX = settings.outX;
-    state.inX = settings.inX;
-    state.xonChar = settings.xonChar;
-    state.xoffChar = settings.xoffChar;
-    return state;
-}
-
-// Within the 2 % the kernel itself allows when it matches a speed.
-bool sameSpeed(uint32_t actual, uint32_t wanted) {
-    uint64_t difference = actual > wanted ? actual - wanted : wanted - actual;
-    return difference * 50 <= wanted;
-}
-
-bool stateTook(const termios2::LineState& actual, const termios2::LineState& wanted, bool keepsFormat) {
-    bool formatTook = !keepsFormat || (actual.byteSize == wanted.byteSize && actual.parity == wanted.parity);
-    return sameSpeed(actual.baudRate, wanted.baudRate) && formatTook && actual.twoStopBits == wanted.twoStopBits
-           && actual.ctsFlow == wanted.ctsFlow && actual.outX == wanted.outX && actual.inX == wanted.inX
-           && actual.xonChar == wanted.xonChar && actual.xoffChar == wanted.xoffChar;
-}
-
-// The driver's state in the terms of the line control block; what the driver
-// does not keep comes from `remembered`.
-LineSettings settingsOf(const termios2::LineState& state, LineSettings remembered, bool keepsFormat) {
-    LineSettings settings = remembered;
-    settings.baudRate = state.baudRate;
-    if (keepsFormat) {
-        settings.byteSize = state.byteSize;
-        settings.parity = state.parity;
-    }
-    if (!state.twoStopBits)
-        settings.stopBits = StopBits::One;
-    else
-        settings.stopBits = settings.byteSize == 5 ? StopBits::OneAndHalf : StopBits::Two;
-    if (state.ctsFlow) {
-        if (!settings.outxCtsFlow && settings.rtsControl != RtsControl::Handshake)
-            settings.outxCtsFlow = true;
-    } else {
-        settings.outxCtsFlow = false;
-        if (settings.rtsControl == RtsControl::Handshake)
-            settings.rtsControl = RtsControl::Enable;
-    }
-    settings.outX = state.outX;
-    settings.inX = state.inX;
-    settings.xonChar = state.xonChar;
-    settings.xoffChar = state.xoffChar;
-    return settings;
-}
-
-// ---------------------------------------------------------------------------
-// Line errors, from the driver's counters.
-
-uint32_t errorBitsBetween(const serial_icounter_struct& before, const serial_icounter_struct& after) {
-    uint32_t errors = 0;
-    if (after.buf_overrun != before.buf_overrun)
-        errors |= kErrorRxOver;
-    if (after.overrun != before.overrun)
-        errors |= kErrorOverrun;
-    if (after.parity != before.parity)
-        errors |= kErrorParity;
-    if (after.frame != before.frame)
-        errors |= kErrorFrame;
-    if (after.brk != before.brk)
-        errors |= kErrorBreak;
-    return errors;
-}
-
-std::optional<serial_icounter_struct> readErrorCounters(int fd) {
-    serial_icounter_struct counters{};
-    if (::ioctl(fd, TIOCGICOUNT, &counters) != 0)
-        return std::nullopt;
-    return counters;
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------
 
 struct SerialPort::Impl {
     std::string lockFile;  // empty when /run/lock could not be used
@@ -560,49 +130,6 @@ struct SerialPort::Impl {
 
     WakeList wakeList;
 };
-
-std::optional<fs::path> SerialPort::devicePath(std::string_view name) {
-    auto number = portNumber(name);
-    if (!number)
-        return std::nullopt;
-    fs::path directory = Environment::current().dosDevices();
-    auto link = findPortLink(directory, linkName(*number));
-    if (!link)
-        return std::nullopt;
-    std::error_code ec;
-    fs::path target = fs::read_symlink(*link, ec);
-    if (ec)
-        return std::nullopt;
-    return target.is_absolute() ? target : directory / target;
-}
-
-bool SerialPort::mapPort(std::string_view comName, const fs::path& device) {
-    auto number = portNumber(comName);
-    if (!number || device.empty())
-        return false;
-    std::error_code ec;
-    fs::path directory = Environment::current().dosDevices();
-    fs::create_directories(directory, ec);
-    fs::path target = fs::absolute(device, ec);
-    if (ec)
-        return false;
-    // A new link under a private name renamed over the old one: a reader sees
-    // either the old or the new mapping, never none.
-    std::string name = linkName(*number);
-    fs::path temporary = directory / ("." + name + ".new." + std::to_string(::getpid()));
-    fs::remove(temporary, ec);
-    fs::create_symlink(target, temporary, ec);
-    if (ec)
-        return false;
-    if (auto other = findPortLink(directory, name); other && other->filename() != name)
-        fs::remove(*other, ec);
-    fs::rename(temporary, directory / name, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        return false;
-    }
-    return true;
-}
 
 std::unique_ptr<SerialPort> SerialPort::open(std::string_view name, SerialError* error) {
     auto device = devicePath(name);
@@ -793,14 +320,14 @@ bool SerialPort::purge(uint32_t flags) {
     return termios2::flush(fd_, flags & kPurgeRxClear, flags & kPurgeTxClear);
 }
 
-std::optional<size_t> SerialPort::read(std::span<uint8_t> buffer, Deadline deadline) {
+TransferResult SerialPort::read(std::span<uint8_t> buffer, Deadline deadline) {
     if (buffer.empty())
         return 0;
     Deadline start = SteadyClock::now();
     serialtimeouts::ReadPlan plan = serialtimeouts::planRead(timeouts(), buffer.size());
     Deadline end = deadline;
     if (plan.total)
-        end = std::min(end, serialtimeouts::deadlineAfter(start, *plan.total));
+        end = std::min(end, deadlineAfter(start, *plan.total));
 
     std::optional<WakeEnrolment> wake;
     if (plan.mode != serialtimeouts::ReadMode::ReturnAtOnce)
@@ -809,7 +336,7 @@ std::optional<size_t> SerialPort::read(std::span<uint8_t> buffer, Deadline deadl
     Deadline lastByteAt = start;
     bool hungUp = false;
     for (;;) {
-        TransferResult step = readWaiting(fd_, buffer.subspan(count));
+        TransferStep step = readWaiting(fd_, buffer.subspan(count));
         if (step.outcome == Transfer::Moved) {
             count += step.count;
             lastByteAt = SteadyClock::now();
@@ -818,7 +345,7 @@ std::optional<size_t> SerialPort::read(std::span<uint8_t> buffer, Deadline deadl
             continue;  // take what else is waiting before deciding to wait
         }
         if (step.outcome == Transfer::Failed)
-            return count > 0 ? std::optional<size_t>(count) : std::nullopt;
+            return endOfTransfer(count, step.systemError);
         // A line that hung up reads like a silent one: nothing until the end.
         if (step.outcome == Transfer::HungUp)
             hungUp = true;
@@ -829,28 +356,28 @@ std::optional<size_t> SerialPort::read(std::span<uint8_t> buffer, Deadline deadl
 
         Deadline waitUntil = end;
         if (plan.interval && count > 0)
-            waitUntil = std::min(waitUntil, serialtimeouts::deadlineAfter(lastByteAt, *plan.interval));
+            waitUntil = std::min(waitUntil, deadlineAfter(lastByteAt, *plan.interval));
         switch (waitForPort(fd_, POLLIN, *wake, waitUntil, !hungUp)) {
         case WaitResult::Ready:
         case WaitResult::HungUp: break;
         case WaitResult::Woken:
         case WaitResult::TimedOut: return count;
-        case WaitResult::Failed: return count > 0 ? std::optional<size_t>(count) : std::nullopt;
+        case WaitResult::Failed: return endOfTransfer(count, errno);
         }
     }
 }
 
-std::optional<size_t> SerialPort::write(std::span<const uint8_t> bytes, Deadline deadline) {
+TransferResult SerialPort::write(std::span<const uint8_t> bytes, Deadline deadline) {
     if (bytes.empty())
         return 0;
     Deadline end = deadline;
     if (auto total = serialtimeouts::writeTotal(timeouts(), bytes.size()))
-        end = std::min(end, serialtimeouts::deadlineAfter(SteadyClock::now(), *total));
+        end = std::min(end, deadlineAfter(SteadyClock::now(), *total));
 
     std::optional<WakeEnrolment> wake;
     size_t count = 0;
     for (;;) {
-        TransferResult step = writeSome(fd_, bytes.subspan(count));
+        TransferStep step = writeSome(fd_, bytes.subspan(count));
         if (step.outcome == Transfer::Moved) {
             count += step.count;
             if (count == bytes.size())
@@ -858,21 +385,21 @@ std::optional<size_t> SerialPort::write(std::span<const uint8_t> bytes, Deadline
             continue;
         }
         if (step.outcome != Transfer::Empty)
-            return count > 0 ? std::optional<size_t>(count) : std::nullopt;
+            return endOfTransfer(count, step.systemError);
         // The output queue is full (or stopped by XOFF): wait for room.
         if (!wake)
             wake.emplace(impl_->wakeList, kWriteAborted);
         switch (waitForPort(fd_, POLLOUT, *wake, end, true)) {
         case WaitResult::Ready: break;
-        case WaitResult::HungUp:
-        case WaitResult::Failed: return count > 0 ? std::optional<size_t>(count) : std::nullopt;
+        case WaitResult::HungUp: return endOfTransfer(count, EIO);
+        case WaitResult::Failed: return endOfTransfer(count, errno);
         case WaitResult::Woken:
         case WaitResult::TimedOut: return count;
         }
     }
 }
 
-std::optional<size_t> SerialPort::write(std::string_view text, Deadline deadline) {
+TransferResult SerialPort::write(std::string_view text, Deadline deadline) {
     return write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                  deadline);
 }

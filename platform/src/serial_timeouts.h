@@ -24,7 +24,7 @@
 
 namespace lumitra::platform::serialtimeouts {
 
-inline constexpr uint32_t kForever = 0xFFFFFFFF;
+inline constexpr uint32_t kForever = kTimeoutMaximum;
 
 enum class ReadMode {
     ReturnAtOnce,         // what is waiting, no wait
@@ -71,13 +71,6 @@ inline std::optional<std::chrono::milliseconds> writeTotal(const CommTimeouts& t
     if (timeouts.writeTotalMultiplier == 0 && timeouts.writeTotalConstant == 0)
         return std::nullopt;
     return totalTime(timeouts.writeTotalMultiplier, timeouts.writeTotalConstant, count);
-}
-
-// start + span, or Deadline::max() where that would not fit.
-inline Deadline deadlineAfter(Deadline start, std::chrono::milliseconds span) {
-    if (span >= std::chrono::duration_cast<std::chrono::milliseconds>(Deadline::max() - start))
-        return Deadline::max();
-    return start + span;
 }
 
 } // namespace lumitra::platform::serialtimeouts

@@ -1,5 +1,7 @@
 #include "window_client.h"
 
+#include "local_socket.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -18,7 +20,6 @@ namespace lumitra::platform::window_client {
 namespace {
 
 using namespace window_protocol;
-using Clock = std::chrono::steady_clock;
 
 // Idle connections kept beyond this are closed: a long-running sender may
 // outlive many short-lived windowed programs.
@@ -61,10 +62,10 @@ private:
 
 enum class Wait { Ready, TimedOut, Failed };
 
-Wait waitFor(int fd, short events, Clock::time_point deadline) {
+Wait waitFor(int fd, short events, Deadline deadline) {
     for (;;) {
-        auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero())
+        auto left = deadline - SteadyClock::now();
+        if (left <= SteadyClock::duration::zero())
             return Wait::TimedOut;
         auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
         timespec timeout {static_cast<time_t>(seconds.count()),
@@ -87,29 +88,24 @@ Reply failure(WindowError error) {
 // The peer must be the process asked for, running as this user: an abstract
 // socket name can be taken by anyone.
 bool isExpectedPeer(int fd, int pid) {
-    ucred peer {};
-    socklen_t length = sizeof peer;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid == pid &&
-           peer.uid == ::geteuid();
+    auto peer = local_socket::peerCredentials(fd);
+    return peer && peer->pid == pid && local_socket::isSameUser(*peer);
 }
 
-int connectTo(int pid, Clock::time_point deadline, WindowError* error) {
+int connectTo(int pid, Deadline deadline, WindowError* error) {
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         *error = WindowError::Failed;
         return -1;
     }
     std::string name = socketName(pid);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    local_socket::AbstractAddress address = local_socket::abstractAddress(name);
     for (;;) {
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0)
+        if (::connect(fd, address.get(), address.length) == 0)
             break;
         if (errno == EINTR)
             continue;
-        if (errno == EAGAIN && Clock::now() < deadline) {
+        if (errno == EAGAIN && SteadyClock::now() < deadline) {
             // The server's backlog is full; it is accepting as fast as it can.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
@@ -130,7 +126,7 @@ int connectTo(int pid, Clock::time_point deadline, WindowError* error) {
 
 enum class Sent { Done, Broken, TimedOut };
 
-Sent sendMessage(int fd, const std::string& message, Clock::time_point deadline) {
+Sent sendMessage(int fd, const std::string& message, Deadline deadline) {
     for (;;) {
         if (::send(fd, message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
             static_cast<ssize_t>(message.size()))
@@ -145,21 +141,22 @@ Sent sendMessage(int fd, const std::string& message, Clock::time_point deadline)
 }
 
 // The next reply on the connection, or the error that ended the wait.
-Reply receiveReply(int fd, Operation operation, uint32_t sequence, Clock::time_point deadline, bool* usable) {
+Reply receiveReply(int fd, Operation operation, uint32_t sequence, Deadline deadline, bool* usable) {
     thread_local std::string buffer(kMaxMessage, '\0');
     *usable = false;
     for (;;) {
         if (Wait wait = waitFor(fd, POLLIN, deadline); wait != Wait::Ready)
             return failure(wait == Wait::TimedOut ? WindowError::TimedOut : WindowError::Failed);
-        ssize_t received = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT | MSG_TRUNC);
-        if (received < 0 && (errno == EAGAIN || errno == EINTR))
+        local_socket::ReceivedPacket received = local_socket::receivePacket(
+            fd, std::span(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size()), false);
+        if (received.packet == local_socket::Packet::Nothing)
             continue;
-        // Closed while we waited: the program died answering.
-        if (received <= 0 || static_cast<size_t>(received) > buffer.size())
+        // Closed while we waited (the program died answering), or a packet no
+        // window of ours sends.
+        if (received.packet != local_socket::Packet::Received || received.size > buffer.size())
             return failure(WindowError::Failed);
         uint32_t replySequence = 0;
-        auto reply = decodeReply(std::string_view(buffer.data(), static_cast<size_t>(received)), operation,
-                                 &replySequence);
+        auto reply = decodeReply(std::string_view(buffer.data(), received.size), operation, &replySequence);
         if (!reply || replySequence != sequence)
             return failure(WindowError::Failed);
         *usable = true;
@@ -174,7 +171,7 @@ uint32_t nextSequence() {
 
 } // namespace
 
-Reply exchange(int pid, const Request& request, Clock::time_point deadline) {
+Reply exchange(int pid, const Request& request, Deadline deadline) {
     auto& pool = ConnectionPool::instance();
     uint32_t sequence = nextSequence();
     std::string message = encodeRequest(sequence, request);

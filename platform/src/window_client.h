@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+#include "lumitra/platform/time.h"
+
 namespace lumitra::platform::window_client {
 
 // The reply, or a reply whose error says why there is none: NotFound when the
@@ -14,6 +16,6 @@ namespace lumitra::platform::window_client {
 // when the connection broke (the program died while answering) or the peer
 // is not who it should be.
 window_protocol::Reply exchange(int pid, const window_protocol::Request& request,
-                                std::chrono::steady_clock::time_point deadline);
+                                Deadline deadline);
 
 } // namespace lumitra::platform::window_client

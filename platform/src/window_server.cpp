@@ -1,5 +1,6 @@
 #include "window_server.h"
 
+#include "local_socket.h"
 #include "window_protocol.h"
 #include "window_records.h"
 
@@ -102,11 +103,8 @@ private:
         if (fd < 0)
             return false;
         std::string name = socketName(static_cast<int>(::getpid()));
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, name.data(), name.size());
-        auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 64) != 0) {
+        local_socket::AbstractAddress address = local_socket::abstractAddress(name);
+        if (::bind(fd, address.get(), address.length) != 0 || ::listen(fd, 64) != 0) {
             debugOutput("windows: cannot serve on " + name + ": " + std::strerror(errno) + "\n");
             ::close(fd);
             return false;
@@ -125,18 +123,12 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));  // out of descriptors
                 continue;
             }
-            if (!isSameUser(fd)) {
+            if (!local_socket::peerIsSameUser(fd)) {
                 ::close(fd);
                 continue;
             }
             std::thread([this, fd] { serveConnection(fd); }).detach();
         }
-    }
-
-    static bool isSameUser(int fd) {
-        ucred peer {};
-        socklen_t length = sizeof peer;
-        return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
     }
 
     // Requests on one connection come one at a time: the sender waits for
@@ -146,13 +138,12 @@ private:
         servingThread = true;
         std::string buffer(kMaxMessage, '\0');
         for (;;) {
-            ssize_t received = ::recv(fd, buffer.data(), buffer.size(), MSG_TRUNC);
-            if (received < 0 && errno == EINTR)
-                continue;
-            if (received <= 0 || static_cast<size_t>(received) > buffer.size())
-                break;  // closed, broken, or a message no sender of ours makes
+            local_socket::ReceivedPacket received = local_socket::receivePacket(
+                fd, std::span(reinterpret_cast<uint8_t*>(buffer.data()), buffer.size()), true);
+            if (received.packet != local_socket::Packet::Received || received.size > buffer.size())
+                break;  // closed, broken, or a message no sender of ours makes (an empty one too)
             uint32_t sequence = 0;
-            auto request = decodeRequest(std::string_view(buffer.data(), static_cast<size_t>(received)), &sequence);
+            auto request = decodeRequest(std::string_view(buffer.data(), received.size), &sequence);
             if (!request)
                 break;
             inFlight_.begin();

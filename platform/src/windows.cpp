@@ -68,7 +68,7 @@ Reply perform(const WindowRef& window, Request request, Milliseconds timeout) {
         return notFound();
     if (window.pid == static_cast<int>(::getpid()))
         return performHere(request);
-    return window_client::exchange(window.pid, request, std::chrono::steady_clock::now() + timeout);
+    return window_client::exchange(window.pid, request, deadlineAfter(timeout));
 }
 
 Request requestOf(Operation operation, int page = 0, int id = 0, std::string_view value = {}) {

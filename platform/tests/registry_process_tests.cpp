@@ -3,21 +3,16 @@
 
 #include "registry_test_support.h"
 
+#include "lumitra/testsupport/child_process.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <random>
 #include <thread>
-
-extern char** environ;
 
 namespace lumitra::platform {
 namespace {
@@ -31,86 +26,42 @@ constexpr auto kGenerousDeadline = std::chrono::seconds(60);
 // its standard output.
 class WriterProcess {
 public:
-    WriterProcess(const std::filesystem::path& root, const std::string& prefix, unsigned count) {
-        int input[2], output[2];
-        if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-        std::string program = LUMITRA_REGISTRY_WRITER;
-        std::string rootText = root.string(), countText = std::to_string(count);
-        char* argv[] = {program.data(), rootText.data(), const_cast<char*>(prefix.c_str()), countText.data(), nullptr};
-        int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        close(output[1]);
-        input_ = input[1];
-        output_ = output[0];
-        if (spawned != 0)
-            throw std::runtime_error("cannot start " + program);
-    }
-    ~WriterProcess() {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            waitForExit();
-        }
-        close(input_);
-        close(output_);
+    WriterProcess(const std::filesystem::path& root, const std::string& prefix, unsigned count)
+        : child_(LUMITRA_REGISTRY_WRITER, {root.string(), prefix, std::to_string(count)}, {},
+                 testsupport::Streams::Pipes) {
+        if (!child_.started())
+            throw std::runtime_error("cannot start " + std::string(LUMITRA_REGISTRY_WRITER));
     }
 
-    void start() {
-        char go = 'g';
-        ASSERT_EQ(write(input_, &go, 1), 1);
-    }
+    void start() { ASSERT_TRUE(child_.writeInput("g")); }
 
     // Reads reported names until at least count lines are complete or the
     // output ends; false when the deadline passes first.
     bool readLines(size_t count, Clock::time_point deadline) {
         while (lines_.size() < count) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0)
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
                 return false;
-            pollfd ready{output_, POLLIN, 0};
-            if (poll(&ready, 1, static_cast<int>(left)) <= 0)
-                continue;
-            char buffer[4096];
-            ssize_t got = read(output_, buffer, sizeof buffer);
-            if (got <= 0)
-                return true;  // end of output
-            pending_.append(buffer, static_cast<size_t>(got));
-            for (size_t end; (end = pending_.find('\n')) != std::string::npos; pending_.erase(0, end + 1))
-                lines_.push_back(pending_.substr(0, end));
+            auto line = child_.readLine(left);
+            if (!line)
+                return Clock::now() < deadline;  // before the deadline: the output ended
+            lines_.push_back(std::move(*line));
         }
         return true;
     }
 
-    // The exit status, or -1 for a process ended by a signal.
+    // The exit status (128 + signal for a process ended by a signal).
     std::optional<int> waitForExit(Clock::time_point deadline = Clock::now() + kGenerousDeadline) {
-        while (Clock::now() < deadline) {
-            int status = 0;
-            pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return std::nullopt;
+        return child_.waitForExit(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()));
     }
 
-    void killNow() { kill(pid_, SIGKILL); }
+    void killNow() { child_.sendSignal(SIGKILL); }
 
     // Every name reported on a complete line.
     const std::vector<std::string>& lines() const { return lines_; }
 
 private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    bool exited_ = false;
-    std::string pending_;
+    testsupport::ChildProcess child_;
     std::vector<std::string> lines_;
 };
 
@@ -183,7 +134,7 @@ TEST(RegistryProcesses, AWriterKilledAtAnyMomentKeepsEveryCommittedValue) {
         // Lands the kill at a random point of one of the next writes.
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
         writer.killNow();
-        ASSERT_EQ(writer.waitForExit(), -1);
+        ASSERT_EQ(writer.waitForExit(), 128 + SIGKILL);
         ASSERT_TRUE(writer.readLines(SIZE_MAX, Clock::now() + kGenerousDeadline));
 
         ASSERT_EQ(integrityOf(registry.file()), "ok") << "round " << round;

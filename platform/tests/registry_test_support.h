@@ -3,6 +3,7 @@
 
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
+#include "lumitra/testsupport/temporary_root.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,16 +43,10 @@ inline std::string writerValueName(std::string_view prefix, unsigned index) {
 // uses until the next one is made; removed at the end.
 class TemporaryRegistry {
 public:
-    TemporaryRegistry() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumitra-registry-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
+    TemporaryRegistry() : root_(temporaryRoot_.path()) {
+        if (root_.empty())
             std::abort();
-        root_ = pattern;
         use();
-    }
-    ~TemporaryRegistry() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
     }
     TemporaryRegistry(const TemporaryRegistry&) = delete;
     TemporaryRegistry& operator=(const TemporaryRegistry&) = delete;
@@ -68,6 +63,7 @@ public:
     }
 
 private:
+    testsupport::TemporaryRoot temporaryRoot_;
     std::filesystem::path root_;
 };
 

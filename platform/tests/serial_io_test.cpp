@@ -31,7 +31,7 @@ protected:
         ASSERT_NE(port, nullptr) << toString(error);
     }
 
-    std::optional<size_t> readInto(std::string& text, size_t count, Deadline deadline = Deadline::max()) {
+    TransferResult readInto(std::string& text, size_t count, Deadline deadline = Deadline::max()) {
         text.assign(count, '\0');
         auto result = port->read({reinterpret_cast<uint8_t*>(text.data()), text.size()}, deadline);
         text.resize(result.value_or(0));
@@ -39,7 +39,7 @@ protected:
     }
 
     bool awaitWaiting(uint32_t count) {
-        return testing::eventually([&] { return port->clearError().inQueue == count; });
+        return testing::waitUntil([&] { return port->clearError().inQueue == count; });
     }
 
     PseudoTerminal terminal;
@@ -56,7 +56,7 @@ std::future<Result> startThread(std::atomic<pid_t>& threadId, std::function<Resu
 }
 
 pid_t awaitThreadId(const std::atomic<pid_t>& threadId) {
-    testing::eventually([&] { return threadId.load() != 0; });
+    testing::waitUntil([&] { return threadId.load() != 0; });
     return threadId.load();
 }
 
@@ -94,7 +94,7 @@ TEST_F(SerialIo, FirstByteReadReturnsAsSoonAsAByteComes) {
         {.readInterval = kForever, .readTotalMultiplier = kForever, .readTotalConstant = 60000}));
     std::atomic<pid_t> threadId{0};
     std::string text;
-    auto reading = startThread<std::optional<size_t>>(threadId, [&] { return readInto(text, 10); });
+    auto reading = startThread<TransferResult>(threadId, [&] { return readInto(text, 10); });
     ASSERT_TRUE(testing::awaitBlockedInPoll(awaitThreadId(threadId)));
     ASSERT_TRUE(terminal.send("q"));
     ASSERT_EQ(reading.wait_for(kPatience), std::future_status::ready);
@@ -107,7 +107,7 @@ TEST_F(SerialIo, IntervalTimeOutEndsAReadAfterAGap) {
     ASSERT_TRUE(terminal.send("abc"));
     std::atomic<pid_t> threadId{0};
     std::string text;
-    auto reading = startThread<std::optional<size_t>>(threadId, [&] { return readInto(text, 10); });
+    auto reading = startThread<TransferResult>(threadId, [&] { return readInto(text, 10); });
     ASSERT_EQ(reading.wait_for(kPatience), std::future_status::ready);
     EXPECT_EQ(reading.get(), 3u);
     EXPECT_EQ(text, "abc");
@@ -205,7 +205,7 @@ TEST_F(SerialIo, EventsOtherThanReceivedCharactersAreRefused) {
 TEST_F(SerialIo, PurgeAbortReleasesABlockedRead) {
     std::atomic<pid_t> threadId{0};
     std::string text;
-    auto reading = startThread<std::optional<size_t>>(threadId, [&] { return readInto(text, 10); });
+    auto reading = startThread<TransferResult>(threadId, [&] { return readInto(text, 10); });
     ASSERT_TRUE(testing::awaitBlockedInPoll(awaitThreadId(threadId)));
     ASSERT_TRUE(port->purge(kPurgeRxAbort));
     ASSERT_EQ(reading.wait_for(kPatience), std::future_status::ready);
@@ -215,7 +215,7 @@ TEST_F(SerialIo, PurgeAbortReleasesABlockedRead) {
 TEST_F(SerialIo, PurgeAbortReleasesABlockedWrite) {
     const std::string data(1 << 20, 'w');
     std::atomic<pid_t> threadId{0};
-    auto writing = startThread<std::optional<size_t>>(threadId, [&] { return port->write(data); });
+    auto writing = startThread<TransferResult>(threadId, [&] { return port->write(data); });
     ASSERT_TRUE(testing::awaitBlockedInPoll(awaitThreadId(threadId)));
     ASSERT_TRUE(port->purge(kPurgeTxAbort | kPurgeTxClear));
     ASSERT_EQ(writing.wait_for(kPatience), std::future_status::ready);
@@ -259,7 +259,11 @@ TEST_F(SerialIo, HungUpLineReadsLikeASilentOne) {
     EXPECT_EQ(port->waitForEvent(deadline), 0u);
     EXPECT_GE(SteadyClock::now(), deadline);
 
-    EXPECT_EQ(port->write("gone"), std::nullopt);
+    // The write fails, and says why.
+    auto written = port->write("gone");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().error, SerialError::IoError);
+    EXPECT_EQ(written.error().systemError, EIO);
 }
 
 TEST_F(SerialIo, WaitOnAHungUpLineSleeps) {

@@ -266,7 +266,7 @@ TEST(SerialSettings, XoffFromThePeerHoldsOutputUntilXon) {
 
     // The marker behind XOFF shows that XOFF has been taken in.
     ASSERT_TRUE(terminal.send("\x13m"));
-    ASSERT_TRUE(testing::eventually([&] { return port->clearError().inQueue == 1; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return port->clearError().inQueue == 1; }));
     auto writing = std::async(std::launch::async,
                               [&] { return port->write("held", SteadyClock::now() + 4 * testing::kPatience); });
     EXPECT_EQ(terminal.receive(4, 300ms), "");

@@ -15,7 +15,6 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace lumitra::platform::testing {
@@ -24,43 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Every test process gets an environment of its own before anything asks for
-// Environment::current(), which keeps the first one it sees.
-class TemporaryRoot : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "lumitra-serial-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        ::setenv("LUMITRA_ROOT", root_.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-
-private:
-    fs::path root_;
-};
-
-[[maybe_unused]] ::testing::Environment* const kTemporaryRoot =
-    ::testing::AddGlobalTestEnvironment(new TemporaryRoot);
-
 int millisecondsLeft(std::chrono::steady_clock::time_point end) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<int64_t>(0, left.count()));
-}
-
-void writeByte(int fd, uint8_t value) {
-    while (::write(fd, &value, 1) < 0 && errno == EINTR) {
-    }
-}
-
-uint8_t readByte(int fd) {
-    uint8_t value = 0xFF;
-    while (::read(fd, &value, 1) < 0 && errno == EINTR) {
-    }
-    return value;
 }
 
 } // namespace
@@ -125,16 +90,6 @@ std::string PseudoTerminal::receive(size_t count, std::chrono::milliseconds pati
     return received;
 }
 
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
-    auto end = std::chrono::steady_clock::now() + patience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 std::string randomBytes(size_t count, unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -150,73 +105,42 @@ fs::path lockFileOf(const fs::path& device) {
     return fs::path("/run/lock") / ("LCK.." + name);
 }
 
-SerialError openInChildProcess(const fs::path& device) {
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
+namespace {
+
+// What the holder program said its open gave.
+SerialError openResultOf(testsupport::ChildProcess& holder) {
+    auto line = holder.readLine();
+    if (!line || line->empty())
         return SerialError::IoError;
-    pid_t child = ::fork();
-    if (child == 0) {
-        SerialError error = SerialError::IoError;
-        auto port = SerialPort::openDevice(device, &error);
-        writeByte(report[1], static_cast<uint8_t>(error));
-        port.reset();
-        ::_exit(0);
-    }
-    ::close(report[1]);
-    uint8_t result = child > 0 ? readByte(report[0]) : 0xFF;
-    ::close(report[0]);
-    if (child > 0)
-        ::waitpid(child, nullptr, 0);
-    return result == 0xFF ? SerialError::IoError : static_cast<SerialError>(result);
+    return static_cast<SerialError>(std::stoi(*line));
 }
 
-PortHolderProcess::PortHolderProcess(const fs::path& device, OpenWith how) {
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
-        return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        SerialError error = SerialError::IoError;
-        std::unique_ptr<SerialPort> port;
-        if (how == OpenWith::SerialPort)
-            port = SerialPort::openDevice(device, &error);
-        else if (::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0)
-            error = SerialError::None;
-        writeByte(report[1], static_cast<uint8_t>(error));
-        for (;;)
-            ::pause();
-    }
-    ::close(report[1]);
-    if (pid_ > 0) {
-        uint8_t result = readByte(report[0]);
-        openResult_ = result == 0xFF ? SerialError::IoError : static_cast<SerialError>(result);
-    }
-    ::close(report[0]);
+} // namespace
+
+SerialError openInChildProcess(const fs::path& device) {
+    testsupport::ChildProcess holder(LUMITRA_SERIAL_HOLDER, {"try", device.string()}, {},
+                                     testsupport::Streams::Pipes);
+    SerialError result = openResultOf(holder);
+    holder.waitForExit();
+    return result;
 }
 
-PortHolderProcess::~PortHolderProcess() {
-    kill();
-}
+PortHolderProcess::PortHolderProcess(const fs::path& device, OpenWith how)
+    : child_(LUMITRA_SERIAL_HOLDER, {how == OpenWith::SerialPort ? "hold" : "plain", device.string()}, {},
+             testsupport::Streams::Pipes),
+      openResult_(openResultOf(child_)) {}
 
-void PortHolderProcess::kill() {
-    if (pid_ <= 0)
-        return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-}
+void PortHolderProcess::kill() { child_.kill(); }
 
 pid_t pidOfEndedProcess() {
-    pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
+    testsupport::ChildProcess ended("/bin/true", {});
+    ended.waitForExit();
+    return ended.pid();
 }
 
 bool awaitBlockedInPoll(pid_t threadId) {
     std::string file = "/proc/self/task/" + std::to_string(threadId) + "/syscall";
-    return eventually([&] {
+    return waitUntil([&] {
         std::ifstream in(file);
         long number = -1;
         return (in >> number) && number == SYS_ppoll;

@@ -4,6 +4,7 @@
 // test opens the slave.
 
 #include "lumitra/platform/serial.h"
+#include "lumitra/testsupport/child_process.h"
 
 #include <chrono>
 #include <filesystem>
@@ -41,8 +42,9 @@ private:
     std::filesystem::path slavePath_;
 };
 
-// Checks `condition` every millisecond until it holds or `patience` passes.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds patience = kPatience);
+// Every test process works in an environment of its own (testsupport's
+// TemporaryRoot), made before anything asks for Environment::current().
+using testsupport::waitUntil;
 
 // Random bytes, the same for a given seed.
 std::string randomBytes(size_t count, unsigned seed);
@@ -50,27 +52,26 @@ std::string randomBytes(size_t count, unsigned seed);
 // The UUCP lock file of a device, as other serial tools name it.
 std::filesystem::path lockFileOf(const std::filesystem::path& device);
 
-// Tries to open the device in a child process; returns what the open gave.
+// Tries to open the device in another process (platform_serial_holder);
+// returns what the open gave.
 SerialError openInChildProcess(const std::filesystem::path& device);
 
-// A child process that opens the device and holds it until killed: as our
-// programs do, or with a plain open() as another serial tool might.
+// Another process (platform_serial_holder) that opens the device and holds it
+// until killed or this object goes: as our programs do, or with a plain open()
+// as another serial tool might.
 class PortHolderProcess {
 public:
     enum class OpenWith { SerialPort, PlainOpen };
     explicit PortHolderProcess(const std::filesystem::path& device, OpenWith how = OpenWith::SerialPort);
-    ~PortHolderProcess();
-    PortHolderProcess(const PortHolderProcess&) = delete;
-    PortHolderProcess& operator=(const PortHolderProcess&) = delete;
 
     // What the child's open gave.
     SerialError openResult() const { return openResult_; }
-    pid_t pid() const { return pid_; }
+    pid_t pid() const { return child_.pid(); }
     // Kills the child at once (SIGKILL: no chance to clean up) and reaps it.
     void kill();
 
 private:
-    pid_t pid_ = -1;
+    testsupport::ChildProcess child_;
     SerialError openResult_ = SerialError::IoError;
 };
 

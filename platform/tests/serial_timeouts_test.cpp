@@ -58,11 +58,5 @@ TEST(SerialTimeouts, HugeTotalsStayFiniteAndPositive) {
     EXPECT_EQ(deadlineAfter(SteadyClock::now(), total), Deadline::max());
 }
 
-TEST(SerialTimeouts, DeadlinesAddUpUnlessTheyWouldNotFit) {
-    Deadline start = SteadyClock::now();
-    EXPECT_EQ(deadlineAfter(start, 250ms), start + 250ms);
-    EXPECT_EQ(deadlineAfter(start, milliseconds::max()), Deadline::max());
-}
-
 } // namespace
 } // namespace lumitra::platform

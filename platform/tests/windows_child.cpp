@@ -14,6 +14,7 @@
 //
 // Windows log to <LUMITRA_ROOT>/windows.log, one line an event.
 
+#include "local_socket.h"
 #include "window_protocol.h"
 
 #include "lumitra/platform/environment.h"
@@ -320,11 +321,8 @@ int runRawAsNobody(int pid, uint32_t serial, uint64_t start, int id) {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0)
         return 3;
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    auto address = lumitra::platform::local_socket::abstractAddress(name);
+    if (::connect(fd, address.get(), address.length) != 0) {
         std::printf("closed\n");
         return 0;
     }

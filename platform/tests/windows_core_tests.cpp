@@ -4,6 +4,7 @@
 
 #include "windows_support.h"
 
+#include "local_socket.h"
 #include "window_protocol.h"
 
 #include "lumitra/platform/environment.h"
@@ -70,12 +71,8 @@ class RawConnection {
 public:
     explicit RawConnection(int pid) {
         fd_ = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-        std::string name = window_protocol::socketName(pid);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, name.data(), name.size());
-        auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0;
+        auto address = local_socket::abstractAddress(window_protocol::socketName(pid));
+        connected_ = ::connect(fd_, address.get(), address.length) == 0;
     }
     ~RawConnection() { ::close(fd_); }
 

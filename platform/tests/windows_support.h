@@ -4,6 +4,8 @@
 // real process, and waiting for things with a deadline.
 
 #include "lumitra/platform/windows.h"
+#include "lumitra/testsupport/child_process.h"
+#include "lumitra/testsupport/temporary_root.h"
 
 #include <sys/types.h>
 
@@ -18,15 +20,12 @@ namespace windows_test {
 
 using namespace std::chrono_literals;
 
-// A generous deadline: the machine is shared and slow at times.
-inline constexpr std::chrono::milliseconds kPatience = 20s;
+using lumitra::testsupport::kPatience;
+using lumitra::testsupport::waitUntil;
 
-// The environment root of this test process, made fresh when first asked
-// for; LUMITRA_ROOT names it, so helper programs share it.
+// The environment root of this test process (testsupport's); LUMITRA_ROOT
+// names it, so helper programs share it.
 const std::filesystem::path& testRoot();
-
-// Polls until the condition holds or the deadline passes.
-bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kPatience);
 
 // The window of that title once it is published, within the deadline.
 std::optional<lumitra::platform::WindowRef> awaitWindow(const std::string& title,
@@ -37,28 +36,14 @@ bool awaitNoWindow(const std::string& title, std::chrono::milliseconds timeout =
 std::vector<std::string> loggedLines();
 bool logged(const std::string& line);
 
-// The helper program as a child process, killed when the object goes.
-class Child {
+// The helper program as a child process with pipes to its standard input
+// and output, killed when the object goes.
+class Child : public lumitra::testsupport::ChildProcess {
 public:
-    explicit Child(std::vector<std::string> arguments);
-    ~Child();
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    pid_t pid() const { return pid_; }
-    // One line of its standard output, without the newline.
-    std::optional<std::string> readLine(std::chrono::milliseconds timeout = kPatience);
-    void closeInput();
-    void kill();
+    explicit Child(const std::vector<std::string>& arguments)
+        : ChildProcess(LUMITRA_WINDOWS_CHILD, arguments, {}, lumitra::testsupport::Streams::Pipes) {}
     // Its exit status (or 128 + signal), once it has ended.
-    std::optional<int> awaitExit(std::chrono::milliseconds timeout = kPatience);
-
-private:
-    pid_t pid_ = -1;
-    int input_ = -1;
-    int output_ = -1;
-    std::string pending_;
-    std::optional<int> status_;
+    std::optional<int> awaitExit(std::chrono::milliseconds timeout = kPatience) { return waitForExit(timeout); }
 };
 
 } // namespace windows_test

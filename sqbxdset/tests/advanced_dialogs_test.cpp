@@ -25,7 +25,7 @@ class SqbxdsetAdvancedDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::application();
-        devicelink::PortIndex = 1;
+        session_.state.portIndex = 1;
     }
 
     void load(PageVariant variant, const ConfigRecord& record) {
@@ -79,7 +79,7 @@ TEST_F(SqbxdsetAdvancedDialog, OkTakesEveryControlIntoTheSettings) {
     EXPECT_EQ(settings.volumes.listening16, 3);
     EXPECT_EQ(settings.volumes.speaking16, 12);
     EXPECT_EQ(settings.codec, Codec::ULaw);
-    EXPECT_EQ(devicelink::PortIndex.load(), 2);
+    EXPECT_EQ(session_.state.portIndex, 2);
     EXPECT_TRUE(settings.subNumbers);
     EXPECT_EQ(settings.subNumberPort2, "89");
 }
@@ -105,7 +105,7 @@ TEST_F(SqbxdsetAdvancedDialog, CancelChangesNothing) {
     on<QCheckBox>(id::kSubNumbersOn)->click();
     on<QPushButton>(id::kDialogCancel)->click();
     EXPECT_EQ(*session_.state.settings, before);
-    EXPECT_EQ(devicelink::PortIndex.load(), 1);
+    EXPECT_EQ(session_.state.portIndex, 1);
 }
 
 TEST_F(SqbxdsetAdvancedDialog, ThreeStepsForTheQbx150d) {
@@ -150,12 +150,12 @@ TEST_F(SqbxdsetAdvancedDialog, FourFiveStepVolumesForTheQp9000dlx) {
 }
 
 TEST_F(SqbxdsetAdvancedDialog, UnknownPortShowsNoSelection) {
-    devicelink::PortIndex = -1;
+    session_.state.portIndex = -1;
     load(PageVariant::Standard, testing::canonicalRecord());
     dialog_ = makeAdvancedSettingsDialog(session_, nullptr);
     EXPECT_EQ(on<QComboBox>(id::kPort)->currentIndex(), -1);
     on<QPushButton>(id::kOk)->click();
-    EXPECT_EQ(devicelink::PortIndex.load(), -1);
+    EXPECT_EQ(session_.state.portIndex, -1);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ TEST_F(SqbxdsetTransfer, ConfigGetReadsAndDecodesTheRecord) {
     ASSERT_TRUE(state.settings.has_value());
     EXPECT_EQ(*state.settings, readWorkingSettings(record, PageVariant::Standard));
     EXPECT_EQ(terminal_->lines(), std::vector<std::string>{"AT#LD"});
-    EXPECT_EQ(devicelink::PortIndex.load(), 1);
+    EXPECT_EQ(state.portIndex, 1);
 }
 
 TEST_F(SqbxdsetTransfer, ConfigGetSendsTheDefaultsCommandFirst) {
@@ -115,7 +115,7 @@ TEST_P(SqbxdsetBadRecordAnswer, LeavesTheRecordUnloadedAndTheSettingsAsTheyWere)
     ConfigState state = loadedState(sampleRecord());
     const WorkingSettings before = *state.settings;
     startTerminal(GetParam().answer);
-    const ConfigGetBudgets budgets{300ms, 300ms};
+    const ConfigGetBudgets budgets{.record = 300ms, .reply = 300ms};
     EXPECT_EQ(ConfigGet(state, std::nullopt, budgets), GetParam().expected);
     EXPECT_FALSE(state.recordLoaded);
     EXPECT_EQ(*state.settings, before);

@@ -53,7 +53,7 @@ protected:
     void SetUp() override {
         testing::application();
         testing::useFreshEnvironment();
-        devicelink::PortIndex = -1;
+        session_.state.portIndex = -1;
         const auto keys = testing::modelKeysOf(PageVariant::Standard);
         testing::installTerminal(keys.code, keys.hardwareKey, "COM2");
     }
@@ -169,7 +169,7 @@ TEST_F(SqbxdsetMainDialog, WithoutARecordSaveSaysSoButKeepsThePortAndSwitchType)
     EXPECT_FALSE(session_.state.recordLoaded);
     EXPECT_EQ(session_.state.operatorSwitchType, 4);
     showPage(dialog_->page2());
-    devicelink::PortIndex = 2;
+    session_.state.portIndex = 2;
     const size_t before = linesSent();
     click(control::kSave);
     EXPECT_EQ(linesSent(), before);

@@ -57,7 +57,7 @@ protected:
     void SetUp() override {
         testing::application();
         testing::useFreshEnvironment();
-        devicelink::PortIndex = -1;
+        session_.state.portIndex = -1;
     }
 
     void startTerminal(PageVariant variant, const ConfigRecord& record) {
@@ -203,7 +203,7 @@ TEST_F(SqbxdsetPages, CollectTakesTheChoicesAndWritesAttachedTo) {
     on<QRadioButton>(page2_, id::kAtt)->click();
     on<QRadioButton>(page2_, id::kOverlap)->click();
     on<QRadioButton>(page2_, id::kToneBoth)->click();
-    devicelink::PortIndex = 2;
+    session_.state.portIndex = 2;
     page2_->collect();
 
     const WorkingSettings& settings = *session_.state.settings;

@@ -96,7 +96,7 @@ AdvancedSettingsDialog::AdvancedSettingsDialog(Session& session, const QString& 
 }
 
 void AdvancedSettingsDialog::initialise() {
-    const int portIndex = devicelink::PortIndex.load();
+    const int portIndex = session_.state.portIndex;
     port_->setCurrentIndex(portIndex >= 0 && portIndex < kPortCount ? portIndex : -1);
     const auto& settings = session_.state.settings;
     if (settings) {
@@ -112,7 +112,7 @@ void AdvancedSettingsDialog::initialise() {
 }
 
 void AdvancedSettingsDialog::accept() {
-    devicelink::PortIndex = port_->currentIndex();
+    session_.state.portIndex = port_->currentIndex();
     auto& settings = session_.state.settings;
     if (settings) {
         // Without a selection the codec keeps its value.

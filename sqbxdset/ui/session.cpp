@@ -21,7 +21,7 @@ void Session::readAtStartUp() { ConfigGet(state, std::nullopt, budgets); }
 
 void Session::writeAttachedTo() const {
     if (hardwareKey.empty()) return;
-    devicelink::SetAttachedTo(devicelink::instanceKey(hardwareKey, 0), devicelink::PortIndex.load());
+    devicelink::SetAttachedTo(devicelink::instanceKey(hardwareKey, 0), state.portIndex);
 }
 
 }  // namespace lumitra::sqbxdset

@@ -65,6 +65,22 @@ TEST(TestSupportChild, ASignalEndsTheChildWithItsNumber) {
     EXPECT_EQ(child.waitForExit(), 128 + SIGTERM);
 }
 
+TEST(TestSupportChild, WithPipesTheTestTalksToTheChildLineByLine) {
+    // Echoes each line back in brackets until its input ends, then says so.
+    ChildProcess child("/bin/sh", {"-c", "while read -r line; do echo \"[$line]\"; done; echo end; exit 4"}, {},
+                       Streams::Pipes);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.writeInput("one\ntwo\n"));
+    EXPECT_EQ(child.readLine(), "[one]");
+    EXPECT_EQ(child.readLine(), "[two]");
+    EXPECT_EQ(child.readLine(50ms), std::nullopt) << "nothing more until more comes";
+    child.closeInput();
+    EXPECT_FALSE(child.writeInput("late\n"));
+    EXPECT_EQ(child.readLine(), "end");
+    EXPECT_EQ(child.readLine(), std::nullopt) << "the output has ended";
+    EXPECT_EQ(child.waitForExit(), 4);
+}
+
 TEST(TestSupportChild, AProgramThatIsNotThereDoesNotStart) {
     ChildProcess child("no-such-program-of-the-suite", {});
     EXPECT_FALSE(child.started());

@@ -1,11 +1,12 @@
 #include "lumitra/fpanel/panel_probe.h"
 
-#include "lumitra/devicelink/clock.h"
+#include "lumitra/platform/time.h"
 #include "lumitra/devicelink/port_lookup.h"
 #include "lumitra/devicelink/sync_connection.h"
 #include "lumitra/devicelink/terminal_model.h"
 #include "lumitra/devicelink/trace.h"
 #include "lumitra/driver/driver_device.h"
+#include "lumitra/facts/link_agent.h"
 #include "lumitra/platform/windows.h"
 
 #include <array>
@@ -26,21 +27,20 @@ enum class Tracing { All, FailuresOnly };
 // which must include "OK". The port is released on every path.
 //
 // Instance 0 is read with its "AttachedTo"; instance 1 holds only the
-// "PORTNAME" that is opened, so nothing more is asked of it.
+// "PORTNAME" that is opened, so nothing more is asked of it. The model is
+// looked up afresh with the port, so a terminal no longer named by
+// "Connected TA" is not probed.
 bool commandAnsweredOk(PanelModel& model, int instance, std::string_view command, Tracing tracing) {
     lookUpModel(model);
     if (LinkAgentRunning(model.modelNumber))
         return true;
 
-    const bool withAttachedTo = instance == 0;
-    auto id = model.hardwareKey.empty()
-                  ? std::nullopt
-                  : dl::GetComId(dl::instanceKey(model.hardwareKey, instance), withAttachedTo);
-    if (!id) {
+    auto terminalPort = dl::LocateTerminalPort(instance);
+    if (!terminalPort) {
         trace("ret111:GetComId\n");
         return false;
     }
-    auto connection = dl::SyncConnection::open(dl::channelDeviceName(id->portName));
+    auto connection = dl::SyncConnection::open(terminalPort->deviceName());
     if (!connection || !dl::SetupCom(*connection)) {
         trace("SetupCom fail\n");
         return false;
@@ -49,9 +49,9 @@ bool commandAnsweredOk(PanelModel& model, int instance, std::string_view command
         trace("Write Fail\n");
         return false;
     }
-    const auto readEnd = dl::currentClock().now() + kProbeReplyLimit;
+    const auto readEnd = platform::currentClock().now() + kProbeReplyLimit;
     std::array<uint8_t, kProbeReplyBytes> buffer{};
-    auto count = connection->read(buffer, dl::readDeadline(readEnd));
+    auto count = connection->read(buffer, platform::realDeadline(readEnd));
     std::string reply(reinterpret_cast<const char*>(buffer.data()), count.value_or(0));
     if (reply.find("OK") == std::string::npos) {
         trace("read Fail%s\n", reply.c_str());
@@ -77,11 +77,10 @@ void lookUpModel(PanelModel& model) {
 }
 
 std::string_view linkAgentTitleFor(int modelNumber) {
-    switch (modelNumber) {
-    case 9: return "qbxbacp";
-    case 8: return "xqbxbacp";
-    default: return "sqbxbacp";
-    }
+    for (const dl::TerminalModelInfo& info : dl::kTerminalModels)
+        if (info.modelNumber == modelNumber)
+            return facts::agentTitleForModelCode(info.code);
+    return facts::agentTitleForModelCode({});
 }
 
 bool LinkAgentRunning(int modelNumber) { return platform::findWindow(linkAgentTitleFor(modelNumber)).has_value(); }
@@ -91,16 +90,12 @@ StartupCheck runStartupCheck(dl::OwnerWindow window, dl::CursorControl* cursor) 
     auto channel = dl::PortChannel::Create(window);
     if (!channel)
         return check;
-    dl::DataReceived = false;
     check.portOpened = channel->Open(cursor);
     if (!check.portOpened)
         return check;
     dl::WriteComm(window, kCommandProbe);
-    dl::Clock& clock = dl::currentClock();
-    const auto end = clock.now() + kStartupCheckWait;
-    while (!dl::DataReceived && clock.now() < end)
-        clock.sleepFor(kStartupCheckPoll);
-    check.answered = dl::DataReceived;
+    const auto end = platform::currentClock().now() + kStartupCheckWait;
+    check.answered = channel->awaitData(platform::realDeadline(end));
     channel->Close();
     return check;
 }

@@ -1,9 +1,8 @@
 #include "lumitra/sqbxdset/config_transfer.h"
 
 #include <array>
-#include <cerrno>
 
-#include "lumitra/devicelink/clock.h"
+#include "lumitra/platform/time.h"
 #include "lumitra/devicelink/commands.h"
 #include "lumitra/devicelink/sync_connection.h"
 #include "lumitra/devicelink/trace.h"
@@ -15,10 +14,10 @@ namespace {
 
 using devicelink::ReplyCode;
 using devicelink::SyncConnection;
-using devicelink::TimePoint;
+using platform::TimePoint;
 using devicelink::trace;
 
-int elapsedMs(TimePoint since) { return static_cast<int>(devicelink::millisecondsSince(since)); }
+int elapsedMs(TimePoint since) { return static_cast<int>(platform::millisecondsSince(since)); }
 
 // Reads the record's 256 characters in blocks of 64, the way the terminal
 // sends them, until the budget counted from `start` is spent.
@@ -30,13 +29,13 @@ std::optional<std::string> readRecordText(SyncConnection& connection, TimePoint 
         trace("ConfigGet delay2=%d\n", elapsedMs(start));
         std::array<uint8_t, kRecordBlockSize> buffer{};
         size_t count = 0;
-        if (devicelink::currentClock().now() < end) {
+        if (platform::currentClock().now() < end) {
             trace("Read Count =%d, Time=%d\n", block, elapsedMs(start));
-            const auto read = connection.read(buffer, devicelink::readDeadline(end));
+            const auto read = connection.read(buffer, platform::realDeadline(end));
             if (read) {
                 count = *read;
             } else {
-                trace("Read GetLastError is%d", errno);
+                trace("Read GetLastError is%d", read.error().systemError);
             }
         }
         trace("ConfigGet delay3=%d\n", elapsedMs(start));
@@ -53,6 +52,7 @@ std::optional<std::string> readRecordText(SyncConnection& connection, TimePoint 
 ConfigGetError readRecord(ConfigState& state, const std::optional<SwitchDefaults>& defaults,
                           const ConfigGetBudgets& budgets, TimePoint start) {
     auto connection = devicelink::beginTransaction();
+    state.portIndex = connection ? connection->portIndex() : -1;
     if (!connection) return ConfigGetError::NoPort;
     if (!devicelink::SetupCom(*connection)) return ConfigGetError::SetupFailed;
     trace("ConfigGet delay1=%d\n", elapsedMs(start));
@@ -155,7 +155,7 @@ TransferTextError AtGet(std::string_view text, ConfigState& state) {
 }
 
 ConfigGetError ConfigGet(ConfigState& state, std::optional<SwitchDefaults> defaults, ConfigGetBudgets budgets) {
-    const TimePoint start = devicelink::currentClock().now();
+    const TimePoint start = platform::currentClock().now();
     state.recordLoaded = false;
     const ConfigGetError error = readRecord(state, defaults, budgets, start);
     if (error != ConfigGetError::None) trace("ConfigGet:%s\n", toString(error));
@@ -180,7 +180,7 @@ ConfigSetResult ConfigSet(const ConfigState& state, std::chrono::milliseconds re
     if (!compareWithRecord(*state.settings, state.lastRead, state.variant).any()) return ConfigSetResult::Unchanged;
 
     trace("CfSet2\n");
-    const TimePoint start = devicelink::currentClock().now();
+    const TimePoint start = platform::currentClock().now();
     auto connection = devicelink::beginTransaction();
     if (!connection) return ConfigSetResult::LocalFailure;
     if (!devicelink::SetupCom(*connection)) {

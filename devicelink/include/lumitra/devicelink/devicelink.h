@@ -3,7 +3,7 @@
 //
 // - Discovery: the model from "Connected TA", the COM port from the model's
 //   Plug and Play keys, and a test open of that port (`ModelLookup`,
-//   `GetComId`, `CheckCom`, `SetAttachedTo`, `PortIndex`).
+//   `GetComId`, `LocateTerminalPort`, `CheckCom`, `SetAttachedTo`).
 // - The serial line in two forms: the synchronous connection that every
 //   command transaction opens, sets up (`SetupCom`) and closes, and the
 //   overlapped channel with its reader thread (`PortChannel`).
@@ -16,7 +16,6 @@
 // read has a deadline. Nothing is thrown: results are booleans, optionals and
 // small codes.
 
-#include "lumitra/devicelink/clock.h"
 #include "lumitra/devicelink/commands.h"
 #include "lumitra/devicelink/port_channel.h"
 #include "lumitra/devicelink/port_lookup.h"

@@ -3,14 +3,14 @@
 // full line settings, XON/XOFF flow control and DTR raised, while a reader
 // thread waits for received characters and hands them to the channel's data
 // sink. The configuration program uses it for its start-up probe, which only
-// needs to know whether any byte comes back (`DataReceived`).
+// needs to know whether any byte comes back (`dataReceived`, `awaitData`).
 //
 // Principles of operation:
 // - A channel belongs to the window that created it and is attached to that
 //   window, so the write path can find it from the window alone.
 // - Two threads touch an open channel: the opener (opens, writes, closes;
-//   these belong to it alone) and the reader. They share only the connected flag, the reader-running flag and
-//   the port. Closing clears the connected flag and then changes the event
+//   these belong to it alone) and the reader. They share only the connected flag, the reader-running flag,
+//   the data-received signal and the port. Closing clears the connected flag and then changes the event
 //   mask, which releases the reader's wait; the opener touches the port again
 //   only once the reader has gone.
 // - Line errors and failed reads or writes become "<CE-%u>" texts for the
@@ -25,7 +25,6 @@
 // channel has no event to fail to create, and creating a channel fails only
 // for a window that already has one.
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -46,10 +45,6 @@ using OwnerWindow = const void*;
 // Receives the bytes the reader read and the "<CE-%u>" texts of errors. It
 // runs on the reader thread and must return promptly.
 using DataSink = std::function<void(std::string_view bytes)>;
-
-// Set by the read path as soon as any byte is waiting; cleared before the
-// probe. Process-wide.
-inline std::atomic<bool> DataReceived{false};
 
 // The program's mouse cursor, shown as busy while a port is being opened.
 class CursorControl {
@@ -80,11 +75,17 @@ inline constexpr uint16_t kXonLimit = 100;
 inline constexpr uint16_t kXoffLimit = 100;
 // Reads return at once with what is there, and within a second at most;
 // writes may take a millisecond a byte.
-inline constexpr platform::CommTimeouts kChannelTimeouts{0xFFFFFFFF, 0, 1000, 1, 0};
+inline constexpr platform::CommTimeouts kChannelTimeouts{
+    .readInterval = platform::kTimeoutMaximum,
+    .readTotalMultiplier = 0,
+    .readTotalConstant = 1000,
+    .writeTotalMultiplier = 1,
+    .writeTotalConstant = 0,
+};
 // How often a close looks whether the reader has gone, and how long it waits
 // for it at most.
-inline constexpr std::chrono::milliseconds kReaderPollInterval{100};
-inline constexpr std::chrono::milliseconds kReaderStopLimit{5000};
+inline constexpr platform::Milliseconds kReaderPollInterval{100};
+inline constexpr platform::Milliseconds kReaderStopLimit{5000};
 
 class PortChannel {
 public:
@@ -117,12 +118,19 @@ public:
 
     bool connected() const;
     bool readerRunning() const;
+    // `DataReceived`: whether the read path found any byte waiting since the
+    // channel last opened. It stays as it was after a close.
+    bool dataReceived() const;
+    // Waits until the read path finds a byte or the deadline passes; true
+    // when a byte came. False at once for a channel that never opened.
+    bool awaitData(platform::Deadline deadline) const;
     OwnerWindow owner() const { return owner_; }
     const ChannelSettings& settings() const { return settings_; }
     // The open port (tests read its settings back), or nullptr.
     platform::SerialPort* port() const;
 
     struct Core;
+    class DataSignal;
 
 private:
     PortChannel(OwnerWindow owner, DataSink sink);
@@ -134,6 +142,7 @@ private:
     DataSink sink_;
     ChannelSettings settings_;
     std::shared_ptr<Core> core_;
+    std::shared_ptr<DataSignal> data_;
     std::thread reader_;
 };
 
@@ -141,10 +150,6 @@ private:
 // false for a window without a channel.
 bool WriteComm(OwnerWindow owner, std::span<const uint8_t> bytes);
 bool WriteComm(OwnerWindow owner, std::string_view bytes);
-
-// The device name the channel opens for a "PORTNAME": "\\.\" in front,
-// unless the name already carries it.
-std::string channelDeviceName(std::string_view portName);
 
 // The line settings of the channel over what the port reports.
 platform::LineSettings channelLineSettings(platform::LineSettings reported, const ChannelSettings& settings);

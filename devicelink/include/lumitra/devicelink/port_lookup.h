@@ -9,26 +9,24 @@
 // instance 1 must exist with a "PORTNAME" of its own. Each value is read into
 // its own 16-byte buffer. Every key is closed on every path.
 
-#include <atomic>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "lumitra/devicelink/terminal_model.h"
+#include "lumitra/facts/registry.h"
 
 namespace lumitra::devicelink {
 
-inline constexpr std::string_view kSettingsKey = "Software\\Lumitra ISDN";
-inline constexpr std::string_view kConnectedTaValue = "Connected TA";
-inline constexpr std::string_view kPortNameValue = "PORTNAME";
-inline constexpr std::string_view kAttachedToValue = "AttachedTo";
+using facts::kAttachedToValue;
+using facts::kConnectedTaValue;
+using facts::kPortNameValue;
+using facts::kSettingsKey;
 inline constexpr std::size_t kModelCodeBufferSize = 4;
 inline constexpr std::size_t kPortValueBufferSize = 16;
 
-// The COM port of the terminal: 0 ... 3 for COM1 ... COM4, -1 when unknown.
-// Process-wide: `CheckCom` sets it, the advanced settings show and change it,
-// `SetAttachedTo` writes it back.
-inline std::atomic<int> PortIndex{-1};
+// What opening a device name adds in front of a port name ("\\.\COM2").
+inline constexpr std::string_view kDevicePrefix = "\\\\.\\";
 
 // Whether an operation writes its trace lines. The overlapped channel and the
 // firmware program look the port up silently.
@@ -51,16 +49,31 @@ struct ComId {
 // be read into its buffer.
 std::optional<ComId> GetComId(std::string_view instanceKey, bool withAttachedTo, Tracing tracing = Tracing::On);
 
-// The port lookup and test made before every command transaction: model,
-// both device instances, and a test open of the "AttachedTo" port, which
-// fails while another program holds it. Returns instance 0's "PORTNAME" (the
-// name to open) and sets `PortIndex` from "AttachedTo"; on failure `PortIndex`
-// stays -1.
-std::optional<std::string> CheckCom();
+// Where the terminal is: what the model lookup and one device instance of
+// its hardware key say.
+struct TerminalPort {
+    TerminalModel model = TerminalModel::Unknown;
+    std::string hardwareKey;  // the model's key, ending in "000"
+    std::string portName;     // the instance's "PORTNAME": the name to open
+    std::string attachedTo;   // instance 0's "AttachedTo": the port the user chose
+    int portIndex = -1;       // 0 ... 3 for an "AttachedTo" of COM1 ... COM4, else -1
 
-// The hardware key found by the last `CheckCom` (empty before one found a
-// model).
-std::string checkedHardwareKey();
+    // The device name that opens the port: "\\.\" + "PORTNAME" (a name that
+    // carries the prefix already is left as it is).
+    std::string deviceName() const;
+};
+
+// Locates the terminal's port: the model from "Connected TA", then
+// "PORTNAME" of device instance `instance` of its hardware key, with
+// "AttachedTo" and the port index for instance 0 (instance 1 has no
+// "AttachedTo"). Nothing when no model is known or a value cannot be read.
+std::optional<TerminalPort> LocateTerminalPort(int instance = 0, Tracing tracing = Tracing::On);
+
+// The port lookup and test made before every command transaction: the
+// terminal's port (instance 0), instance 1's "PORTNAME", and a test open of
+// the "AttachedTo" port, which fails while another program holds it.
+// Nothing when any of them fails.
+std::optional<TerminalPort> CheckCom();
 
 // Writes "AttachedTo" = "COM1" ... "COM4" for port index 0 ... 3 into an
 // existing device instance key. Any other index writes nothing.

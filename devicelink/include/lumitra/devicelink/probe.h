@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "lumitra/devicelink/port_channel.h"
+#include "lumitra/facts/texts.h"
 
 namespace lumitra::devicelink {
 
 // String 102.
 inline constexpr int kPortBusyStringId = 102;
-inline constexpr std::string_view kPortBusyText = "접속포트를 사용 중이거나 \n단말기가 연결되어 있지 않습니다.";
+using facts::kPortBusyText;
 
-inline constexpr std::chrono::milliseconds kProbeWait{1000};
-inline constexpr std::chrono::milliseconds kProbePollInterval{100};
+inline constexpr platform::Milliseconds kProbeWait{1000};
 
 enum class MessageIcon { Exclamation, Stop };
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "lumitra/platform/time.h"
+
 namespace lumitra::devicelink {
 
 class SyncConnection;
@@ -27,7 +29,7 @@ const char* toString(ReplyCode code);
 
 inline constexpr std::size_t kReplyByteLimit = 10;
 inline constexpr int kReplyLineEnds = 4;
-inline constexpr std::chrono::milliseconds kReplyBudget{100000};
+inline constexpr platform::Milliseconds kReplyBudget{100000};
 
 // Collects reply bytes: whether the reply is complete, and its text without
 // the line ends.
@@ -55,6 +57,6 @@ ReplyCode classifyReply(std::string_view text);
 // `ReadReply`: reads and classifies the final result line within `budget`.
 // Closes the connection itself on every result except Ok; on Ok the caller
 // still owns the open connection.
-ReplyCode ReadReply(SyncConnection& connection, std::chrono::milliseconds budget = kReplyBudget);
+ReplyCode ReadReply(SyncConnection& connection, platform::Milliseconds budget = kReplyBudget);
 
 } // namespace lumitra::devicelink

@@ -22,7 +22,7 @@ namespace lumitra::devicelink {
 inline constexpr uint32_t kTerminalBaudRate = 128000;
 // A command is a few dozen bytes; at the line rate it leaves in milliseconds.
 // The bound only guards against a peer that stops taking bytes.
-inline constexpr std::chrono::milliseconds kCommandWriteLimit{2000};
+inline constexpr platform::Milliseconds kCommandWriteLimit{2000};
 
 class SyncConnection {
 public:
@@ -39,18 +39,24 @@ public:
 
     // Writes all bytes; false when the port is closed, the write fails or not
     // all bytes left before the limit.
-    bool writeAll(std::string_view bytes, std::chrono::milliseconds limit = kCommandWriteLimit);
+    bool writeAll(std::string_view bytes, platform::Milliseconds limit = kCommandWriteLimit);
 
     // Reads up to buffer.size() bytes, returning when all came or at the
-    // deadline. The count read (0 at the deadline); nothing on an error or on
-    // a closed connection.
-    std::optional<std::size_t> read(std::span<uint8_t> buffer, platform::Deadline deadline);
+    // deadline. The count read (0 at the deadline), or why the read failed
+    // (a closed connection fails with EBADF).
+    platform::TransferResult read(std::span<uint8_t> buffer, platform::Deadline deadline);
 
     platform::SerialPort* port() const { return port_.get(); }
 
+    // The terminal's port index (0 ... 3 from "AttachedTo") for a connection
+    // that `beginTransaction` opened; -1 for one opened by name.
+    int portIndex() const { return portIndex_; }
+
 private:
+    friend std::optional<SyncConnection> beginTransaction();
     explicit SyncConnection(std::unique_ptr<platform::SerialPort> port) : port_(std::move(port)) {}
     std::unique_ptr<platform::SerialPort> port_;
+    int portIndex_ = -1;
 };
 
 // Sets the line to `baudRate`, 8 data bits, no parity, one stop bit, leaving
@@ -58,7 +64,8 @@ private:
 bool SetupCom(SyncConnection& connection, uint32_t baudRate = kTerminalBaudRate);
 
 // The first two steps of every transaction: `CheckCom`, then opening the
-// port it names. Nothing when either fails (both traced).
+// "PORTNAME" it found. Nothing when either fails (both traced). The
+// connection carries the port index `CheckCom` found.
 std::optional<SyncConnection> beginTransaction();
 
 } // namespace lumitra::devicelink

@@ -30,11 +30,11 @@
 #include <string_view>
 #include <vector>
 
+#include "lumitra/platform/time.h"
+
 namespace lumitra::platform {
 
 class Environment;
-
-using Milliseconds = std::chrono::milliseconds;
 
 enum class DeviceError {
     None,
@@ -117,7 +117,7 @@ public:
 private:
     struct State;
     explicit Device(std::unique_ptr<State> state);
-    WaitEnd waitUntil(std::chrono::steady_clock::time_point deadline);
+    WaitEnd waitUntil(Deadline deadline);
     std::unique_ptr<State> state_;
 };
 
@@ -175,7 +175,7 @@ public:
 
 private:
     struct State;
-    void runUntil(std::chrono::steady_clock::time_point deadline);
+    void runUntil(Deadline deadline);
     std::unique_ptr<State> state_;
 };
 

@@ -27,10 +27,10 @@
 #include <string>
 #include <string_view>
 
-namespace lumitra::platform {
+#include "lumitra/platform/result.h"
+#include "lumitra/platform/time.h"
 
-using SteadyClock = std::chrono::steady_clock;
-using Deadline = SteadyClock::time_point;
+namespace lumitra::platform {
 
 enum class SerialError {
     None,
@@ -42,6 +42,16 @@ enum class SerialError {
     InvalidSetting,
 };
 const char* toString(SerialError error);
+
+// Why a read or a write failed: in the port's terms, and the system's error
+// number behind it (what a trace or the "<CE-n>" note shows).
+struct SerialFailure {
+    SerialError error = SerialError::IoError;
+    int systemError = 0;
+};
+
+// A read's or a write's count of bytes moved, or why it failed.
+using TransferResult = Result<size_t, SerialFailure>;
 
 enum class Parity : uint8_t { None = 0, Odd = 1, Even = 2, Mark = 3, Space = 4 };
 enum class StopBits : uint8_t { One = 0, OneAndHalf = 1, Two = 2 };
@@ -87,6 +97,9 @@ struct LineSettings {
 //   caller passes);
 // - a write ends when all is written or writeTotalMultiplier x count +
 //   writeTotalConstant has passed (if either is set).
+// The special value 0xFFFFFFFF of readInterval and readTotalMultiplier.
+inline constexpr uint32_t kTimeoutMaximum = 0xFFFFFFFF;
+
 struct CommTimeouts {
     uint32_t readInterval = 0;
     uint32_t readTotalMultiplier = 0;
@@ -168,14 +181,15 @@ public:
     bool purge(uint32_t flags);
 
     // Reads up to buffer.size() bytes following the time-outs, never past the
-    // deadline. Returns the count read (0 on time-out); nothing on an error.
-    // A line that hung up (the peer of a pseudo-terminal closed) reads like a
-    // silent one.
-    std::optional<size_t> read(std::span<uint8_t> buffer, Deadline deadline = Deadline::max());
+    // deadline. Returns the count read (0 on time-out), or the failure when
+    // the read failed before any byte came. A line that hung up (the peer of
+    // a pseudo-terminal closed) reads like a silent one.
+    TransferResult read(std::span<uint8_t> buffer, Deadline deadline = Deadline::max());
     // Writes all bytes (bounded by the write time-outs and the deadline);
-    // returns the count written, nothing on an error (a hung-up line).
-    std::optional<size_t> write(std::span<const uint8_t> bytes, Deadline deadline = Deadline::max());
-    std::optional<size_t> write(std::string_view text, Deadline deadline = Deadline::max());
+    // returns the count written, or the failure (a hung-up line) when the
+    // write failed before any byte left.
+    TransferResult write(std::span<const uint8_t> bytes, Deadline deadline = Deadline::max());
+    TransferResult write(std::string_view text, Deadline deadline = Deadline::max());
 
     int fd() const { return fd_; }
     const std::filesystem::path& device() const { return device_; }

@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lumitra/platform/time.h"
+
 namespace lumitra::platform {
 
 // Button ids of message boxes and dialogs.
@@ -166,7 +168,6 @@ private:
     int fd_;
 };
 
-using Milliseconds = std::chrono::milliseconds;
 inline constexpr Milliseconds kDefaultSendTimeout{30000};
 
 // Looks windows up and drives them. Works on any process's windows,

@@ -17,15 +17,21 @@ namespace lumitra::testsupport {
 // A generous deadline: the machine is shared and slow at times.
 inline constexpr std::chrono::milliseconds kPatience{20000};
 
+// How a child's standard input and output are connected.
+enum class Streams {
+    Files,  // input empty, output into a file (standardOutput)
+    Pipes,  // input a pipe the test writes and closes, output read line by line
+};
+
 class ChildProcess {
 public:
     // Starts `program` from LUMITRA_BIN_DIR (or the path itself when it has a
     // slash) with the arguments. `environment` holds "NAME=value" entries that
     // are added to the test's own, replacing a variable of the same name.
-    // Standard input is empty; standard output and error go to files in the
-    // test's environment root.
+    // Standard error goes to a file in the test's environment root; standard
+    // input and output as `streams` says.
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& environment = {});
+                 const std::vector<std::string>& environment = {}, Streams streams = Streams::Files);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -43,11 +49,23 @@ public:
     std::string standardOutput() const;
     std::string standardError() const;
 
+    // With pipes: writes to the child's standard input; false once it is
+    // closed or the child stopped reading.
+    bool writeInput(const std::string& bytes);
+    // With pipes: closes the child's standard input (it reads the end).
+    void closeInput();
+    // With pipes: the next line of its standard output, without the newline;
+    // nothing at the deadline or at the end of the output.
+    std::optional<std::string> readLine(std::chrono::milliseconds deadline = kPatience);
+
 private:
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::string outPath_;
     std::string errPath_;
+    int input_ = -1;
+    int output_ = -1;
+    std::string pendingOutput_;
 };
 
 // The output and status of a program run to its end.

@@ -25,7 +25,6 @@ namespace lumitra::fpanel {
 inline constexpr std::string_view kTraceFilePath = "c:\\ttt.ttt";
 
 inline constexpr std::chrono::milliseconds kStartupCheckWait{1000};
-inline constexpr std::chrono::milliseconds kStartupCheckPoll{100};
 // How long after writing its command the panel still reads the answer.
 inline constexpr std::chrono::milliseconds kProbeReplyLimit{5500};
 // The answer is read once, into this many bytes.
@@ -55,7 +54,7 @@ struct StartupCheck {
 };
 
 // "AT\r" over the overlapped channel of `window`: opened, written, awaited
-// (up to 1000 ms, looking every 100 ms), closed.
+// (up to 1000 ms, ending as soon as a byte comes), closed.
 StartupCheck runStartupCheck(devicelink::OwnerWindow window, devicelink::CursorControl* cursor = nullptr);
 
 // `PanelProbe`: creates (or empties) the trace file, looks the model up and

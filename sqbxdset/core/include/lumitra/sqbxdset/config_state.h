@@ -23,6 +23,10 @@ struct ConfigState {
     bool recordLoaded = false;
     // `OperatorSwitchType`: 4 when the line belongs to 하나로통신, else 0 ... 3.
     int operatorSwitchType = 0;
+    // The terminal's COM port, 0 ... 3 from "AttachedTo", -1 when unknown: set
+    // by every read, shown and changed by the advanced settings, written back
+    // to "AttachedTo" by the save.
+    int portIndex = -1;
 
     bool isHanaroLine() const { return operatorSwitchType == kHanaroSwitchType; }
 };

@@ -1,16 +1,16 @@
-#include "lumitra/devicelink/clock.h"
+#include "lumitra/platform/time.h"
 
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
-namespace lumitra::devicelink {
+namespace lumitra::platform {
 
 namespace {
 
 class SystemClock final : public Clock {
 public:
-    TimePoint now() const override { return platform::SteadyClock::now(); }
+    TimePoint now() const override { return SteadyClock::now(); }
     void sleepFor(Milliseconds duration) override { std::this_thread::sleep_for(duration); }
 };
 
@@ -20,6 +20,19 @@ std::atomic<Clock*>& clockInUse() {
 }
 
 } // namespace
+
+Deadline deadlineAfter(Milliseconds span) { return deadlineAfter(SteadyClock::now(), span); }
+
+Deadline deadlineAfter(TimePoint start, Milliseconds span) {
+    if (span >= std::chrono::duration_cast<Milliseconds>(Deadline::max() - start))
+        return Deadline::max();
+    return start + span;
+}
+
+Milliseconds timeLeft(Deadline deadline) {
+    auto left = std::chrono::ceil<Milliseconds>(deadline - SteadyClock::now());
+    return std::max(left, Milliseconds::zero());
+}
 
 Clock& systemClock() {
     static SystemClock clock;
@@ -41,9 +54,9 @@ int64_t millisecondsSince(TimePoint since) {
     return std::chrono::duration_cast<Milliseconds>(currentClock().now() - since).count();
 }
 
-platform::Deadline readDeadline(TimePoint end) {
+Deadline realDeadline(TimePoint end) {
     auto left = std::max(end - currentClock().now(), TimePoint::duration::zero());
-    return platform::SteadyClock::now() + left;
+    return SteadyClock::now() + left;
 }
 
-} // namespace lumitra::devicelink
+} // namespace lumitra::platform
