@@ -6,6 +6,7 @@
 #include "lumitra/devicelink/port_lookup.h"
 #include "lumitra/devicelink/terminal_model.h"
 #include "lumitra/facts/link_agent.h"
+#include "lumitra/platform/time.h"
 #include "lumitra/platform/windows.h"
 #include "lumitra/wload30d/string_table.h"
 
@@ -28,17 +29,6 @@ std::string_view agentTitle(int model) {
     return facts::kAgentTitleOther;
 }
 
-// Any byte within the probe's time; it looks every few milliseconds, so a
-// quick terminal does not keep the dialog waiting the whole time.
-bool awaitAnyByte() {
-    constexpr std::chrono::milliseconds kLook{5};
-    auto end = std::chrono::steady_clock::now() + kProbeWait;
-    while (!devicelink::DataReceived && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(kLook);
-    return devicelink::DataReceived;
-}
-
-
 } // namespace
 
 bool LinkAgentRunning(int model) {
@@ -56,7 +46,6 @@ ProbeResult StartupProbe(devicelink::OwnerWindow dialog, UpgradeState& state, Up
 
     ui.showWaitCursor();
     ArrowCursorOnExit arrow(ui);
-    devicelink::DataReceived = false;
     bool answered = false;
     {
         auto channel = devicelink::PortChannel::Create(dialog);
@@ -65,7 +54,9 @@ ProbeResult StartupProbe(devicelink::OwnerWindow dialog, UpgradeState& state, Up
             return ProbeResult::Failed;
         }
         devicelink::WriteComm(dialog, devicelink::kCommandProbe);
-        answered = awaitAnyByte();
+        // Any byte within the probe's time; a quick terminal does not keep
+        // the dialog waiting the whole time.
+        answered = channel->awaitData(platform::deadlineAfter(kProbeWait));
         channel->Close();
     }
     state.dataReceived = answered;
