@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "lumitra/facts/registry.h"
 #include "lumitra/devicelink/devicelink.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
@@ -112,7 +113,7 @@ bool installTerminal() {
     auto instance1 = platform::RegistryKey::create(platform::Hive::LocalMachine, "Enum\\KORVANIS\\SQBX320D\\0001");
     auto com2 = platform::RegistryValue::string("COM2");
     return settings && instance0 && instance1 &&
-           settings->set("Connected TA", platform::RegistryValue::string("320")) &&
+           settings->set(lumitra::facts::kConnectedTaValue, platform::RegistryValue::string("320")) &&
            instance0->set("PORTNAME", com2) && instance0->set("AttachedTo", com2) && instance1->set("PORTNAME", com2);
 }
 

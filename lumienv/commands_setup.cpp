@@ -3,6 +3,7 @@
 
 #include "commands.h"
 
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
@@ -93,8 +94,8 @@ int commandInstallTerminal(const Arguments& args) {
     if (!port)
         return usageError("not a port COM1 to COM4: " + args[1]);
 
-    auto settings = RegistryKey::create(Hive::CurrentUser, "Software\\Lumitra ISDN");
-    bool written = settings && settings->set("Connected TA", RegistryValue::string(model->code)) &&
+    auto settings = RegistryKey::create(Hive::CurrentUser, lumitra::facts::kSettingsKey);
+    bool written = settings && settings->set(lumitra::facts::kConnectedTaValue, RegistryValue::string(model->code)) &&
                    writePortValues(std::string(model->hardwareKey) + "0", *port, true) &&
                    writePortValues(std::string(model->hardwareKey) + "1", *port, false);
     if (!written) {

@@ -9,9 +9,8 @@
 #include <new>
 #include <vector>
 
-namespace qbxbacp {
+namespace lumitra::qbxbacp {
 
-namespace platform = lumitra::platform;
 
 namespace {
 
@@ -107,4 +106,4 @@ std::unique_ptr<ConnectedDialog> findConnectedDialog(const ErrorDisplay& showErr
     return std::make_unique<WindowConnectedDialog>(*window);
 }
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

@@ -5,9 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace qbxbacp {
+namespace lumitra::qbxbacp {
 
-namespace platform = lumitra::platform;
 
 namespace {
 
@@ -76,4 +75,4 @@ int showErrorBox(const std::string& caption, const std::string& text) {
     return platform::kIdOk;
 }
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

@@ -4,9 +4,8 @@
 
 #include <string>
 
-namespace qbxbacp {
+namespace lumitra::qbxbacp {
 
-namespace platform = lumitra::platform;
 
 bool sendToWindow(std::string_view title, int command) {
     std::optional<platform::WindowRef> window = platform::findWindow(title);
@@ -19,4 +18,4 @@ bool sendToWindow(std::string_view title, int command) {
     return error == platform::WindowError::None;
 }
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

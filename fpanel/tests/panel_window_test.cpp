@@ -6,6 +6,8 @@
 #include "balloon_tip.h"
 #include "command_relay.h"
 #include "icon_button.h"
+#include "lumitra/facts/registry.h"
+#include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/lamps.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/platform/registry.h"
@@ -38,7 +40,7 @@ QApplication& application() {
 }
 
 std::optional<std::string> panelView() {
-    auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
+    auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, facts::kSettingsKey);
     auto value = key ? key->query("FPANEL View") : std::nullopt;
     return value ? std::optional<std::string>(value->text()) : std::nullopt;
 }
@@ -83,7 +85,7 @@ protected:
     // dark lamp.
     static std::map<int, bool> publishedLampsLit() {
         std::map<int, bool> lit;
-        auto window = platform::findWindow(kPanelTitle);
+        auto window = platform::findWindow(facts::kPanelTitle);
         auto controls = window ? platform::listControls(*window) : std::nullopt;
         if (controls)
             for (const platform::ControlInfo& control : *controls)
@@ -103,7 +105,7 @@ TEST_F(FpanelWindow, TheFirstPaintSendsThePanelToTheTray) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }));
     EXPECT_EQ(panel->state().windowStage, WindowStage::HiddenAfterFirstPaint);
     EXPECT_EQ(panelView(), "1");
-    EXPECT_EQ(panel->windowTitle().toStdString(), kPanelTitle);
+    EXPECT_EQ(panel->windowTitle().toStdString(), facts::kPanelTitle);
     EXPECT_TRUE(effects.empty());
 }
 
@@ -140,7 +142,7 @@ TEST_F(FpanelWindow, WithOnlyMOnlyTheToolsShowIn255By72) {
     EXPECT_EQ(panel->control(control::kToolsBackground)->pos(), QPoint(0, 19));
     EXPECT_EQ(panel->control(command::kToolConfiguration)->pos(), QPoint(7, 20));
     // Lamp commands still change the state; the hidden lamps stay hidden.
-    panel->handleCommand(command::kDcd);
+    panel->handleCommand(facts::panel_command::kDcd);
     EXPECT_EQ(panel->state().ledState, led::kDcd | led::kB1);
     EXPECT_TRUE(panel->control(1009)->isHidden());
     EXPECT_TRUE(panel->control(1010)->isHidden());
@@ -172,19 +174,19 @@ TEST_F(FpanelWindow, LampImagesFollowTheLampCommands) {
     effects.clear();
     // The DSR lamp shows lit from the start.
     EXPECT_FALSE(lampDark(*panel, Lamp::Dsr));
-    panel->handleCommand(command::kDcd);
+    panel->handleCommand(facts::panel_command::kDcd);
     for (Lamp lamp : {Lamp::Dcd, Lamp::Rts, Lamp::Cts, Lamp::B1})
         EXPECT_FALSE(lampDark(*panel, lamp)) << lampInfo(lamp).name;
     EXPECT_TRUE(lampDark(*panel, Lamp::B2));
     EXPECT_TRUE(panel->activityTimerActive());
-    panel->handleCommand(command::kRx);
+    panel->handleCommand(facts::panel_command::kRx);
     EXPECT_FALSE(lampDark(*panel, Lamp::Rx));
-    panel->handleCommand(command::kTx);
+    panel->handleCommand(facts::panel_command::kTx);
     EXPECT_TRUE(lampDark(*panel, Lamp::Rx));
     EXPECT_FALSE(lampDark(*panel, Lamp::Tx));
-    panel->handleCommand(command::kErr);
+    panel->handleCommand(facts::panel_command::kErr);
     EXPECT_FALSE(lampDark(*panel, Lamp::Err));
-    panel->handleCommand(command::kOff);
+    panel->handleCommand(facts::panel_command::kOff);
     for (Lamp lamp : {Lamp::Dcd, Lamp::Rts, Lamp::Cts, Lamp::B1, Lamp::Rx, Lamp::Tx})
         EXPECT_TRUE(lampDark(*panel, lamp)) << lampInfo(lamp).name;
     // ERR outlives the connection.
@@ -196,25 +198,25 @@ TEST_F(FpanelWindow, LampImagesFollowTheLampCommands) {
 TEST_F(FpanelWindow, BeforeTheFirstPaintConnectionLampsWaitForTheNextRepaint) {
     auto panel = std::make_unique<PanelDialog>(hooks);
     panel->initialise();
-    panel->handleCommand(command::kDcd);
+    panel->handleCommand(facts::panel_command::kDcd);
     EXPECT_EQ(panel->state().ledState, led::kDcd | led::kB1);
     EXPECT_TRUE(lampDark(*panel, Lamp::Dcd));
-    panel->handleCommand(command::kRx);
+    panel->handleCommand(facts::panel_command::kRx);
     EXPECT_FALSE(lampDark(*panel, Lamp::Rx));
     // The first paint hides the window, and that repaints the current group.
     panel->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel->state().windowStage != WindowStage::BeforeFirstPaint; }));
-    panel->handleCommand(command::kDcd);
+    panel->handleCommand(facts::panel_command::kDcd);
     EXPECT_FALSE(lampDark(*panel, Lamp::Dcd));
 }
 
 TEST_F(FpanelWindow, ThePublishedWindowReportsTheLamps) {
     auto panel = startedPanel();
-    auto window = platform::findWindow(kPanelTitle);
+    auto window = platform::findWindow(facts::kPanelTitle);
     ASSERT_TRUE(window);
-    ASSERT_EQ(platform::sendCommand(*window, command::kDcd), platform::WindowError::None);
-    ASSERT_EQ(platform::sendCommand(*window, command::kRes), platform::WindowError::None);
-    ASSERT_EQ(platform::sendCommand(*window, command::kTx), platform::WindowError::None);
+    ASSERT_EQ(platform::sendCommand(*window, facts::panel_command::kDcd), platform::WindowError::None);
+    ASSERT_EQ(platform::sendCommand(*window, facts::panel_command::kRes), platform::WindowError::None);
+    ASSERT_EQ(platform::sendCommand(*window, facts::panel_command::kTx), platform::WindowError::None);
     const std::map<int, bool> expected{{1009, true}, {1010, false}, {1011, true},  {1012, false}, {1019, true},
                                        {1020, true}, {1013, true},  {1029, true}, {1030, true}};
     EXPECT_EQ(publishedLampsLit(), expected);
@@ -223,8 +225,8 @@ TEST_F(FpanelWindow, ThePublishedWindowReportsTheLamps) {
 
 TEST_F(FpanelWindow, HidingAndShowingKeepLampsAndPlace) {
     auto panel = shownPanel();
-    panel->handleCommand(command::kDcd);
-    panel->handleCommand(command::kRx);
+    panel->handleCommand(facts::panel_command::kDcd);
+    panel->handleCommand(facts::panel_command::kRx);
     panel->move(100, 120);
     const QPoint placed = panel->pos();
     panel->handleCommand(command::kHidePanel);
@@ -442,7 +444,7 @@ TEST_F(FpanelWindow, WithoutANotificationAreaTheTrayIconCannotBeAdded) {
         GTEST_SKIP() << "this desktop has a notification area";
     auto panel = startedPanel();
     CSystemTray tray(panel.get(), {});
-    EXPECT_FALSE(tray.create(QStringLiteral("Lumitra 관리자"), 128));
+    EXPECT_FALSE(tray.create(QString::fromUtf8(facts::kPanelTitle.data(), qsizetype(facts::kPanelTitle.size())), 128));
     EXPECT_FALSE(tray.enabled());
     tray.startAnimation();
     EXPECT_FALSE(tray.animating());
@@ -458,7 +460,7 @@ TEST_F(FpanelWindow, TheRelayRunsCommandsOnTheWindowThreadAndWaits) {
     });
     std::atomic<int> handled{0};
     std::thread sender([&] {
-        for (int id : {command::kDcd, command::kRx})
+        for (int id : {facts::panel_command::kDcd, facts::panel_command::kRx})
             handled += relay.send(id) ? 1 : 0;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return handled == 2; }));
@@ -473,7 +475,7 @@ TEST_F(FpanelWindow, ClosingTheRelayReleasesAWaitingSender) {
     std::atomic<bool> result{true};
     // The window thread does not run its events while the sender waits.
     std::thread sender([&] {
-        result = relay.send(command::kDcd, std::chrono::milliseconds(60000));
+        result = relay.send(facts::panel_command::kDcd, std::chrono::milliseconds(60000));
         done = true;
     });
     std::this_thread::yield();
@@ -483,7 +485,7 @@ TEST_F(FpanelWindow, ClosingTheRelayReleasesAWaitingSender) {
     EXPECT_FALSE(result);
     QApplication::processEvents();
     EXPECT_EQ(panel->state().ledState, 0);
-    EXPECT_FALSE(relay.send(command::kDcd));
+    EXPECT_FALSE(relay.send(facts::panel_command::kDcd));
 }
 
 } // namespace

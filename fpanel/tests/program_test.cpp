@@ -5,6 +5,10 @@
 // the tools it starts, one copy at a time, and its failures at start.
 
 #include "child_process.h"
+#include "lumitra/facts/link_agent.h"
+#include "lumitra/facts/registry.h"
+#include "lumitra/facts/texts.h"
+#include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/lamps.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/platform/device.h"
@@ -116,7 +120,7 @@ protected:
     void startAgent() {
         agent = start(testing::builtProgram("qbxbacp"));
         ASSERT_TRUE(awaitLog("0x00220007 register-agent SQBXMODM"));
-        ASSERT_TRUE(eventually([] { return platform::findWindow("xqbxbacp").has_value(); }));
+        ASSERT_TRUE(eventually([] { return platform::findWindow(facts::kAgentTitleQbx320d).has_value(); }));
     }
 
     std::unique_ptr<ChildProcess> startPanel(const fs::path& program = testing::builtProgram("fpanel")) {
@@ -129,7 +133,7 @@ protected:
         std::optional<platform::WindowRef> found;
         eventually([&] {
             for (const platform::WindowRef& window : platform::listWindows())
-                if (window.title == kPanelTitle && publishedLamps(window)) {
+                if (window.title == facts::kPanelTitle && publishedLamps(window)) {
                     found = window;
                     return true;
                 }
@@ -172,7 +176,7 @@ protected:
     }
 
     std::optional<std::string> panelValue(const std::string& name) {
-        auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
+        auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, facts::kSettingsKey);
         auto value = key ? key->query(name) : std::nullopt;
         return value ? std::optional<std::string>(value->text()) : std::nullopt;
     }
@@ -213,12 +217,12 @@ TEST_F(FpanelProgram, ASilentTerminalGivesMessage57666) {
     panel = startPanel();
     std::optional<std::string> text;
     ASSERT_TRUE(eventually([&] {
-        auto box = platform::findWindow(kPanelTitle);
+        auto box = platform::findWindow(facts::kPanelTitle);
         text = box ? platform::controlText(*box, {0, platform::kIdMessageText}) : std::nullopt;
         return text.has_value();
     })) << panel->standardError();
-    EXPECT_EQ(*text, text::kPortBusyMessage);
-    ASSERT_EQ(platform::sendCommand(*platform::findWindow(kPanelTitle), platform::kIdOk), platform::WindowError::None);
+    EXPECT_EQ(*text, facts::kPortBusyText);
+    ASSERT_EQ(platform::sendCommand(*platform::findWindow(facts::kPanelTitle), platform::kIdOk), platform::WindowError::None);
     EXPECT_EQ(panel->waitForExit(), 0);
     EXPECT_FALSE(fs::exists(traceFile()));
 }
@@ -241,7 +245,7 @@ TEST_F(FpanelProgram, AProbeWithoutOkEndsThePanel) {
     panel = startPanel();
     EXPECT_EQ(panel->waitForExit(), 0);
     EXPECT_NE(testing::fileText(traceFile()).find("read Fail"), std::string::npos);
-    EXPECT_FALSE(platform::findWindow(kPanelTitle));
+    EXPECT_FALSE(platform::findWindow(facts::kPanelTitle));
 }
 
 TEST_F(FpanelProgram, WhileTheAgentRunsTheProbeLeavesThePortAlone) {
@@ -262,7 +266,7 @@ TEST_F(FpanelProgram, ASecondCopyEndsAtOnce) {
     EXPECT_TRUE(panel->running());
     const auto windows = platform::listWindows();
     EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
-                            [](const platform::WindowRef& window) { return window.title == kPanelTitle; }),
+                            [](const platform::WindowRef& window) { return window.title == facts::kPanelTitle; }),
               1);
 }
 
@@ -409,7 +413,7 @@ TEST_F(FpanelProgram, Event101EndsThePanelWithCodeZero) {
     deliver("101");
     EXPECT_EQ(panel->waitForExit(), 0);
     EXPECT_EQ(panelValue("FPANEL View"), "0");
-    EXPECT_FALSE(platform::findWindow(kPanelTitle));
+    EXPECT_FALSE(platform::findWindow(facts::kPanelTitle));
 }
 
 TEST_F(FpanelProgram, MenuExitEndsThePanel) {

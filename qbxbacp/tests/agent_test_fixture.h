@@ -5,6 +5,7 @@
 
 #include "process_test_support.h"
 
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/device.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
@@ -53,7 +54,8 @@ protected:
 
     // A window with the title that records every command it is sent in a
     // file of the test's output folder.
-    std::unique_ptr<ChildProcess> startRecordingWindow(const std::string& title, const std::string& file) {
+    std::unique_ptr<ChildProcess> startRecordingWindow(std::string_view titleText, const std::string& file) {
+        const std::string title(titleText);
         auto window = start("qbxbacp_test_window", {"publish", title, (outputs / file).string()});
         EXPECT_EQ(run("qbxbacp_test_window", {"wait", title}).status, 0) << title;
         return window;
@@ -74,12 +76,12 @@ protected:
     // "Connected TA" in the environment's registry; nothing removes it.
     void setConnectedTa(const std::optional<std::string>& modelCode) {
         platform::useRegistryOf(environment());
-        auto key = platform::RegistryKey::create(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
+        auto key = platform::RegistryKey::create(platform::Hive::CurrentUser, facts::kSettingsKey);
         ASSERT_TRUE(key);
         if (modelCode)
-            ASSERT_TRUE(key->set("Connected TA", platform::RegistryValue::string(*modelCode)));
+            ASSERT_TRUE(key->set(facts::kConnectedTaValue, platform::RegistryValue::string(*modelCode)));
         else
-            key->deleteValue("Connected TA");
+            key->deleteValue(facts::kConnectedTaValue);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <future>
 #include <sstream>
 
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
 #include "lumitra/platform/windows.h"
@@ -161,7 +162,7 @@ TEST_F(SqbxdsetProgram, SavesTheChangedSettingsInTwoHalvesAndACommit) {
     EXPECT_EQ(writes[1], "AT#DNB" + hex.substr(120, 120));
     EXPECT_EQ(writes[2], "AT#DN%" + hexByte(recordChecksum(expected)));
 
-    const auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
+    const auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, facts::kSettingsKey);
     ASSERT_TRUE(key.has_value());
     const auto switchType = key->query("Switch Type");
     ASSERT_TRUE(switchType.has_value());

@@ -4,6 +4,8 @@
 // lower edge carries save, cancel and defaults. On leaving it hands the
 // foreground back to the front-panel manager.
 
+#include "lumitra/facts/windows.h"
+
 #include <QDialog>
 
 namespace lumitra::sqbxdset {
@@ -14,7 +16,8 @@ class Page3;
 class PropertySheet1;
 class Session;
 
-inline const QString kMainDialogTitle = QStringLiteral("교환기 및 부가 서비스 설정");
+inline const QString kMainDialogTitle =
+    QString::fromUtf8(facts::kConfigurationTitle.data(), qsizetype(facts::kConfigurationTitle.size()));
 
 class MainDlg : public QDialog {
 public:

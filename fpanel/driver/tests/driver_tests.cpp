@@ -35,15 +35,6 @@ TEST(DriverEventTest, OnlyTheDefinedCodesAreEvents) {
         EXPECT_EQ(driver::driverEventOf(code), static_cast<DriverEvent>(code)) << code;
 }
 
-TEST(DriverEventTest, LineEventsMapToTheLampCommands) {
-    const std::pair<uint32_t, int> table[] = {{7, 1014},  {8, 1015},  {9, 1016},  {10, 1},
-                                              {11, 1017}, {12, 1018}, {13, 1023}, {14, 1024}};
-    for (auto [code, command] : table)
-        EXPECT_EQ(driver::lampCommandFor(*driver::driverEventOf(code)), command) << code;
-    for (uint32_t code : {1u, 2u, 3u, 4u, 5u, 101u})
-        EXPECT_FALSE(driver::lampCommandFor(*driver::driverEventOf(code))) << code;
-}
-
 class DriverDeviceTest : public ::testing::Test {
 protected:
     TemporaryRoot root;

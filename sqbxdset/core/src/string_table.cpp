@@ -1,5 +1,8 @@
 #include "lumitra/sqbxdset/string_table.h"
 
+#include "lumitra/facts/texts.h"
+#include "lumitra/facts/windows.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -10,7 +13,7 @@ namespace {
 
 constexpr std::array<std::pair<int, std::string_view>, 28> kStrings{{
     {text::kAboutMenuEntry, "&About sqbxdset..."},
-    {text::kPortBusyOrNoTerminal, "접속포트를 사용 중이거나 \n단말기가 연결되어 있지 않습니다."},
+    {text::kPortBusyOrNoTerminal, facts::kPortBusyText},
     {text::kNoRecord, "접속 포트 설정이 맞지 않거나, \n단말기가 연결되어 있지 않습니다."},
     {text::kMessageCaption, "Lumitra QBX3X0D 설정"},
     {text::kUnknownVersion, "알 수 없음"},
@@ -41,8 +44,8 @@ constexpr std::array<std::pair<int, std::string_view>, 28> kStrings{{
     {text::kVersionQp9000dlx, "\n  Lumitra QP9000DLX 버전: 1.02"},
     {text::kVersionQbx320d, "\n  Lumitra QBX320D 버전: 2.62"},
     {text::kVersionQbx330dx, "\n  Lumitra QBX330DX 버전: 2.62"},
-    {text::kProgramTitle, "교환기 및 부가 서비스 설정"},
-    {text::kPanelTitle, "Lumitra 관리자"},
+    {text::kProgramTitle, facts::kConfigurationTitle},
+    {text::kPanelTitle, facts::kPanelTitle},
 }};
 
 }  // namespace
