@@ -426,15 +426,26 @@ TEST_F(FpanelWindow, TheTrayMenuHasItsItemsAndDefault) {
 }
 
 TEST_F(FpanelWindow, ADoubleClickShowsThePanelAsTheMenuItemDoes) {
+    // Another window has the focus when the user turns to the tray.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    if (!QTest::qWaitForWindowActive(&elsewhere))
+        GTEST_SKIP() << "this platform does not activate windows";
+
     auto byMenu = startedPanel();
     byMenu->handleCommand(command::kShowPanel);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(byMenu.get())) << "the menu's show activates the panel";
     const QRect menuGeometry = byMenu->geometry();
     byMenu.reset();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
     auto byClick = startedPanel();
     CSystemTray tray(byClick.get(), [&](int id) { byClick->handleCommand(id); });
     tray.setDefaultMenuItem(3, true);
     tray.notify(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(byClick->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(byClick.get())) << "the double-click's show activates the panel";
     EXPECT_EQ(byClick->geometry(), menuGeometry);
     EXPECT_EQ(byClick->state().windowStage, WindowStage::ShownFromMenu);
 }

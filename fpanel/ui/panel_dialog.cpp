@@ -368,7 +368,7 @@ void PanelDialog::refresh(LedState changed) {
 
 // ---- Visibility and ending -----------------------------------------------------
 
-void PanelDialog::showPanel() {
+void PanelDialog::showPanel(Activation activation) {
     writePanelView(true);
     // The first showing places the panel; later ones keep it where the user
     // left it. A showing before the first paint counts as the first one.
@@ -380,6 +380,10 @@ void PanelDialog::showPanel() {
     if (hooks_.driverControl)
         hooks_.driverControl(driver::DriverControl::PanelShown);
     show();
+    if (activation == Activation::Activate) {
+        raise();
+        activateWindow();
+    }
 }
 
 void PanelDialog::hidePanel() {
@@ -414,7 +418,7 @@ void PanelDialog::afterFirstPaint() {
     state_.windowStage = WindowStage::HiddenAfterFirstPaint;
     hide();
     if (keepInView_)
-        showPanel();
+        showPanel(Activation::KeepFocusElsewhere);
 }
 
 // ---- Events --------------------------------------------------------------------

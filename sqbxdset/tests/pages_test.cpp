@@ -211,8 +211,9 @@ TEST_F(SqbxdsetPages, CollectTakesTheChoicesAndWritesAttachedTo) {
     EXPECT_EQ(settings.dialling, DiallingMethod::Overlap);
     EXPECT_TRUE(settings.callWaitingTone);
     EXPECT_EQ(settings.callWaitingPorts, kToneBothPorts);
-    // The QBX320D has no Korvanis mode: the record's byte stays as read.
-    EXPECT_TRUE(settings.korvanisMode);
+    // The QBX320D never shows the Korvanis box, so the mode goes off.
+    EXPECT_NE(testing::canonicalRecord()[offset::kKorvanisMode], 0) << "the record read has the mode on";
+    EXPECT_FALSE(settings.korvanisMode);
     const auto key = platform::RegistryKey::open(platform::Hive::LocalMachine,
                                                  testing::modelKeysOf(PageVariant::Standard).hardwareKey + "0");
     ASSERT_TRUE(key.has_value());

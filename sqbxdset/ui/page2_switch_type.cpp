@@ -212,12 +212,10 @@ void Page2::collect() {
     if (enbloc_->isChecked()) settings.dialling = DiallingMethod::Enbloc;
     if (overlap_->isChecked()) settings.dialling = DiallingMethod::Overlap;
 
-    // Only the QBX330DX shows the Korvanis mode; other models keep what the
-    // record holds rather than losing it to controls the user never saw.
-    if (state.variant == PageVariant::Qbx330dx) {
-        settings.korvanisMode = korvanisMode_->isChecked();
-        settings.korvanisPort = korvanisPc1_->isChecked() ? KorvanisPort::Pc1 : KorvanisPort::Aux;
-    }
+    // Every model collects the Korvanis mode; only the QBX330DX shows and
+    // loads its box, so elsewhere it is unchecked and the mode goes off (0).
+    settings.korvanisMode = korvanisMode_->isChecked();
+    settings.korvanisPort = korvanisPc1_->isChecked() ? KorvanisPort::Pc1 : KorvanisPort::Aux;
 
     settings.callWaitingTone = toneOn_->isChecked();
     if (settings.callWaitingTone) {
