@@ -13,6 +13,7 @@
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
 #include "lumitra/platform/windows.h"
+#include "lumitra/testsupport/files.h"
 #include "process_root.h"
 #include "termsim_client.h"
 
@@ -29,13 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::installTerminal;
 using testing::processRoot;
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testsupport::fileText;
 
 // A window nobody handles, standing for another program's window.
 class SilentWindow : public platform::WindowHandler {

@@ -5,38 +5,8 @@
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
 
-#include <cstdlib>
-#include <string>
 
 namespace lumitra::fpanel::testing {
-
-namespace {
-
-std::filesystem::path& rootPath() {
-    static std::filesystem::path root;
-    return root;
-}
-
-class FreshRoot : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fpanel-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        rootPath() = pattern;
-        ::setenv("LUMITRA_ROOT", pattern.c_str(), 1);
-        platform::Environment::current();
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(rootPath(), ignored);
-    }
-};
-
-[[maybe_unused]] const auto* const kFreshRoot = ::testing::AddGlobalTestEnvironment(new FreshRoot);
-
-} // namespace
-
-const std::filesystem::path& processRoot() { return rootPath(); }
 
 void CleanRegistryTest::SetUp() {
     platform::deleteRegistryKey(platform::Hive::CurrentUser, facts::kSettingsKey);

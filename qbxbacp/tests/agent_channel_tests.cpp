@@ -44,7 +44,7 @@ protected:
         return found;
     }
     std::vector<std::string> awaitReplies(size_t count) {
-        eventually([&] { return replies().size() >= count; });
+        waitUntil([&] { return replies().size() >= count; });
         return replies();
     }
 };

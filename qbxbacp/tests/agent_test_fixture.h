@@ -3,7 +3,7 @@
 // stand-in, stand-in windows that record the commands they are sent, and the
 // agent, all as child processes.
 
-#include "process_test_support.h"
+#include "process_test.h"
 
 #include "lumitra/facts/registry.h"
 #include "lumitra/platform/device.h"
@@ -25,7 +25,7 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     bool awaitLogLine(const std::string& line) {
-        return eventually([&] { return hasLogLine(line); });
+        return waitUntil([&] { return hasLogLine(line); });
     }
 
     // The driver stand-in, serving once its control device answers.
@@ -34,7 +34,7 @@ protected:
         arguments.insert(arguments.end(), options.begin(), options.end());
         auto driver = start("vmodemd", arguments);
         platform::Environment here = environment();
-        EXPECT_TRUE(eventually([&] { return platform::Device::open("\\\\.\\VMODEMD", here) != nullptr; }))
+        EXPECT_TRUE(waitUntil([&] { return platform::Device::open("\\\\.\\VMODEMD", here) != nullptr; }))
             << driver->standardError();
         return driver;
     }
@@ -47,7 +47,7 @@ protected:
         };
         auto before = registrations();
         auto agent = start("qbxbacp");
-        EXPECT_TRUE(eventually([&] { return registrations() > before || !agent->running(); }));
+        EXPECT_TRUE(waitUntil([&] { return registrations() > before || !agent->running(); }));
         EXPECT_TRUE(agent->running()) << "the agent ended early";
         return agent;
     }
@@ -62,7 +62,7 @@ protected:
     }
     std::vector<std::string> recorded(const std::string& file) const { return fileLines(outputs / file); }
     std::vector<std::string> awaitRecorded(const std::string& file, size_t count) {
-        eventually([&] { return recorded(file).size() >= count; });
+        waitUntil([&] { return recorded(file).size() >= count; });
         return recorded(file);
     }
 
