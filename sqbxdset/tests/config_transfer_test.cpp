@@ -34,7 +34,6 @@ std::string nameOfCase(const ::testing::TestParamInfo<Case>& parameter) {
 class SqbxdsetTransfer : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::useFreshEnvironment();
         testing::installTerminal("320", kQbx320dKey, "COM2");
     }
 

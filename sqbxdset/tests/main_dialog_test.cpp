@@ -11,6 +11,7 @@
 
 #include "control_ids.h"
 #include "lumitra/devicelink/port_lookup.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "lumitra/platform/qt/window.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
@@ -20,7 +21,7 @@
 #include "lumitra/sqbxdset/transfer_text.h"
 #include "page1_multiple_numbers.h"
 #include "page2_switch_type.h"
-#include "program_process.h"
+#include "window_waits.h"
 #include "property_sheet.h"
 #include "sample_records.h"
 #include "session.h"
@@ -52,7 +53,6 @@ class SqbxdsetMainDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::application();
-        testing::useFreshEnvironment();
         devicelink::PortIndex = -1;
         const auto keys = testing::modelKeysOf(PageVariant::Standard);
         testing::installTerminal(keys.code, keys.hardwareKey, "COM2");
@@ -117,7 +117,7 @@ TEST_F(SqbxdsetMainDialog, TheFirstPageToFillReadsAgainAndStartsTheTrace) {
     showPage(dialog_->page1());
     showPage(dialog_->page2());
     EXPECT_EQ(terminal_->lines(), (std::vector<std::string>{"AT", "AT#LD", "AT#LD", "AT#V"}));
-    EXPECT_TRUE(std::filesystem::exists(testing::useFreshEnvironment() / "drive_c" / "ttt.txt"));
+    EXPECT_TRUE(std::filesystem::exists(testsupport::temporaryRoot() / "drive_c" / "ttt.txt"));
 }
 
 TEST_F(SqbxdsetMainDialog, DefaultsBeforeAnyEditingPageDoNothing) {

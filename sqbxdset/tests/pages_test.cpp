@@ -56,7 +56,6 @@ class SqbxdsetPages : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::application();
-        testing::useFreshEnvironment();
         devicelink::PortIndex = -1;
     }
 

@@ -10,12 +10,14 @@
 #include <sstream>
 
 #include "lumitra/facts/registry.h"
+#include "lumitra/testsupport/child_process.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
 #include "lumitra/platform/windows.h"
 #include "lumitra/sqbxdset/string_table.h"
 #include "lumitra/sqbxdset/transfer_text.h"
-#include "program_process.h"
+#include "window_waits.h"
 #include "sample_records.h"
 #include "scripted_terminal.h"
 #include "termsim_client.h"
@@ -53,7 +55,7 @@ std::vector<std::string> receivedLines(const std::filesystem::path& transcript) 
 class SqbxdsetProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = testing::useFreshEnvironment();
+        root_ = testsupport::temporaryRoot();
         testing::installTerminal("320", "Enum\\KORVANIS\\SQBX320D\\000", "COM2");
     }
 
@@ -89,8 +91,8 @@ protected:
 
     // Starts the program and waits for its main dialog.
     WindowRef startProgram() {
-        program_ = testing::ProgramProcess::start(testing::builtProgram("sqbxdset"));
-        EXPECT_NE(program_, nullptr);
+        program_ = std::make_unique<testsupport::ChildProcess>("sqbxdset", std::vector<std::string>{});
+        EXPECT_TRUE(program_->started());
         auto window = testing::awaitWindow(kTitle);
         EXPECT_TRUE(window.has_value()) << "no main dialog";
         return window.value_or(WindowRef{});
@@ -113,7 +115,7 @@ protected:
     }
 
     void expectProgramEnds() {
-        ASSERT_NE(program_, nullptr);
+        ASSERT_TRUE(program_ && program_->started());
         EXPECT_EQ(program_->waitForExit(), 0);
     }
 
@@ -128,7 +130,7 @@ protected:
     std::filesystem::path root_;
     std::unique_ptr<termsim::Simulator> simulator_;
     std::unique_ptr<ScriptedTerminal> scripted_;
-    std::unique_ptr<testing::ProgramProcess> program_;
+    std::unique_ptr<testsupport::ChildProcess> program_;
 };
 
 TEST_F(SqbxdsetProgram, SavesTheChangedSettingsInTwoHalvesAndACommit) {
@@ -263,8 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SqbxdsetProgram, ASilentTerminalEndsTheProgramWithTheProbeMessage) {
     startSimulator();
     ASSERT_TRUE(simulator_->fault("silence on"));
-    program_ = testing::ProgramProcess::start(testing::builtProgram("sqbxdset"));
-    ASSERT_NE(program_, nullptr);
+    program_ = std::make_unique<testsupport::ChildProcess>("sqbxdset", std::vector<std::string>{});
+    ASSERT_TRUE(program_ && program_->started());
     EXPECT_EQ(answerMessageBox(), message(text::kPortBusyOrNoTerminal));
     expectProgramEnds();
     EXPECT_TRUE(windowsTitled(kTitle).empty());
@@ -273,8 +275,8 @@ TEST_F(SqbxdsetProgram, ASilentTerminalEndsTheProgramWithTheProbeMessage) {
 TEST_F(SqbxdsetProgram, WithoutTheTerminalsKeysTheProbeFails) {
     platform::deleteRegistryKey(platform::Hive::LocalMachine, "Enum\\KORVANIS\\SQBX320D\\0000");
     startSimulator();
-    program_ = testing::ProgramProcess::start(testing::builtProgram("sqbxdset"));
-    ASSERT_NE(program_, nullptr);
+    program_ = std::make_unique<testsupport::ChildProcess>("sqbxdset", std::vector<std::string>{});
+    ASSERT_TRUE(program_ && program_->started());
     EXPECT_EQ(answerMessageBox(), message(text::kPortBusyOrNoTerminal));
     expectProgramEnds();
 }
@@ -282,8 +284,8 @@ TEST_F(SqbxdsetProgram, WithoutTheTerminalsKeysTheProbeFails) {
 TEST_F(SqbxdsetProgram, ASecondCopyEndsAtOnce) {
     startSimulator();
     const WindowRef first = startProgram();
-    auto second = testing::ProgramProcess::start(testing::builtProgram("sqbxdset"));
-    ASSERT_NE(second, nullptr);
+    auto second = std::make_unique<testsupport::ChildProcess>("sqbxdset", std::vector<std::string>{});
+    ASSERT_TRUE(second->started());
     EXPECT_EQ(second->waitForExit(), 0);
     const auto windows = windowsTitled(kTitle);
     ASSERT_EQ(windows.size(), 1u);

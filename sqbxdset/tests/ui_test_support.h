@@ -18,6 +18,7 @@
 #include "controls.h"
 #include "lumitra/sqbxdset/config_record.h"
 #include "lumitra/sqbxdset/page_variant.h"
+#include "lumitra/testsupport/child_process.h"
 #include "scripted_terminal.h"
 
 namespace lumitra::sqbxdset::testing {
@@ -58,13 +59,14 @@ private:
 
 // Lets the event loop run until `done` holds or the deadline passes.
 template <typename Condition>
-bool processEventsUntil(Condition done, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+bool processEventsUntil(Condition done, std::chrono::milliseconds deadline = testsupport::kPatience) {
+    return testsupport::waitUntil(
+        [&] {
+            if (done()) return true;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            return done();
+        },
+        deadline);
 }
 
 }  // namespace lumitra::sqbxdset::testing

@@ -19,6 +19,7 @@
 #include "lumitra/platform/serial.h"
 #include "lumitra/sqbxdset/packed_decimal.h"
 #include "lumitra/sqbxdset/transfer_text.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "main_dialog.h"
 #include "page1_multiple_numbers.h"
 #include "page2_switch_type.h"
@@ -126,7 +127,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY\n", argv[0]);
         return 2;
     }
-    testing::useFreshEnvironment();
+    // Its own throw-away environment, so the user's is never touched.
+    const testsupport::TemporaryRoot environment;
+    if (environment.path().empty()) {
+        std::fprintf(stderr, "cannot make a temporary environment\n");
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("NanumGothic"), 9));
     const QDir directory(QString::fromLocal8Bit(argv[1]));
