@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "lumitra/facts/registry.h"
 #include "lumitra/devicelink/devicelink.h"
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"

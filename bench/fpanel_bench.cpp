@@ -10,9 +10,9 @@
 //     repainted in the panel's own process (the panel window drawn at once).
 // Usage: fpanel_bench [STARTS] [COMMANDS]   (default 10 and 2000)
 
+#include "lumitra/devicelink/terminal_model.h"
 #include "lumitra/facts/registry.h"
 #include "lumitra/facts/windows.h"
-#include "lumitra/devicelink/terminal_model.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/fpanel/panel_probe.h"
 #include "lumitra/platform/device.h"
@@ -208,7 +208,8 @@ bool measureRunningPanel(int commands, Figures& figures) {
     // Lamp and inert commands in turn, so both meet the same load.
     bool ok = true;
     for (int i = 0; i < commands && ok; ++i)
-        ok = roundTrip(i % 2 ? lumitra::facts::panel_command::kTx : lumitra::facts::panel_command::kRx, figures.lampRoundTrip) &&
+        ok = roundTrip(i % 2 ? lumitra::facts::panel_command::kTx : lumitra::facts::panel_command::kRx,
+                       figures.lampRoundTrip) &&
              roundTrip(fpanel::command::kLcdClose, figures.inertRoundTrip);
     platform::sendCommand(window, fpanel::command::kExit);
     awaitExit(panel);

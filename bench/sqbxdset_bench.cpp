@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const testsupport::TemporaryRoot environment;
     const fs::path root = environment.path();
-    if (root.empty()) return 1;
+    if (root.empty())
+        return 1;
     testing::installTerminal("320", "Enum\\KORVANIS\\SQBX320D\\000", "COM2");
     auto simulator = startSimulator(root);
     if (!simulator) return 1;

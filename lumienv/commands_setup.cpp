@@ -11,9 +11,9 @@
 #include <array>
 #include <cstdio>
 
-namespace lumienv {
+namespace lumitra::lumienv {
 
-using namespace lumitra::platform;
+using namespace platform;
 
 namespace {
 
@@ -94,8 +94,8 @@ int commandInstallTerminal(const Arguments& args) {
     if (!port)
         return usageError("not a port COM1 to COM4: " + args[1]);
 
-    auto settings = RegistryKey::create(Hive::CurrentUser, lumitra::facts::kSettingsKey);
-    bool written = settings && settings->set(lumitra::facts::kConnectedTaValue, RegistryValue::string(model->code)) &&
+    auto settings = RegistryKey::create(Hive::CurrentUser, facts::kSettingsKey);
+    bool written = settings && settings->set(facts::kConnectedTaValue, RegistryValue::string(model->code)) &&
                    writePortValues(std::string(model->hardwareKey) + "0", *port, true) &&
                    writePortValues(std::string(model->hardwareKey) + "1", *port, false);
     if (!written) {
@@ -106,4 +106,4 @@ int commandInstallTerminal(const Arguments& args) {
     return kOk;
 }
 
-} // namespace lumienv
+} // namespace lumitra::lumienv

@@ -11,7 +11,6 @@
 
 namespace lumitra::qbxbacp {
 
-
 namespace {
 
 // A connection list larger than this is not believed: the enlargement fails

@@ -7,7 +7,6 @@
 
 namespace lumitra::qbxbacp {
 
-
 namespace {
 
 constexpr size_t kConnectedTaBuffer = 4;

@@ -26,7 +26,6 @@ std::optional<std::string> connectedTa();
 // Publishes the console under its title while the returned object lives.
 // Closing the console (as a person closing the console window would) runs
 // `onClose`.
-std::unique_ptr<platform::PublishedWindow> publishConsole(std::string title,
-                                                                   std::function<void()> onClose);
+std::unique_ptr<platform::PublishedWindow> publishConsole(std::string title, std::function<void()> onClose);
 
 } // namespace lumitra::qbxbacp

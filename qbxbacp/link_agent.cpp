@@ -29,12 +29,9 @@ int LinkAgent::run() {
     }
     for (;;) {
         switch (device_->waitForEvents()) {
-        case platform::WaitEnd::Stopped:
-            return kExitStopped;
-        case platform::WaitEnd::Closed:
-            return kExitNoDriver;
-        case platform::WaitEnd::TimedOut:
-            break;
+        case platform::WaitEnd::Stopped: return kExitStopped;
+        case platform::WaitEnd::Closed: return kExitNoDriver;
+        case platform::WaitEnd::TimedOut: break;
         }
     }
 }
@@ -66,9 +63,7 @@ void LinkAgent::handleEvent(uint32_t eventCode) {
         stop();
         break;
     case DriverEvent::CallWaitingOn:
-    case DriverEvent::CallWaitingOff:
-        sendToWindow(facts::kNotifierTitle, facts::notifier_command::kToggle);
-        break;
+    case DriverEvent::CallWaitingOff: sendToWindow(facts::kNotifierTitle, facts::notifier_command::kToggle); break;
     default:
         break;  // the panel's own events
     }

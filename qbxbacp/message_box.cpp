@@ -7,7 +7,6 @@
 
 namespace lumitra::qbxbacp {
 
-
 namespace {
 
 // Answers come from other programs through the published-window service, on

@@ -6,7 +6,6 @@
 
 namespace lumitra::qbxbacp {
 
-
 bool sendToWindow(std::string_view title, int command) {
     std::optional<platform::WindowRef> window = platform::findWindow(title);
     if (!window)

@@ -25,9 +25,7 @@ constexpr const char* kPanelDevice = "\\\\.\\XQBXMODM";
 
 class FpanelDriverEvents : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::filesystem::remove(driverLog());
-    }
+    void SetUp() override { std::filesystem::remove(driverLog()); }
 
     void startDriver(std::vector<std::string> options = {}) {
         options.insert(options.begin(), "serve");

@@ -3,10 +3,10 @@
 // `SetProtocol`, the model lookup and the link agent's console; and the
 // tool commands.
 
-#include "lumitra/facts/link_agent.h"
-#include "lumitra/facts/registry.h"
 #include "lumitra/devicelink/port_channel.h"
 #include "lumitra/devicelink/trace.h"
+#include "lumitra/facts/link_agent.h"
+#include "lumitra/facts/registry.h"
 #include "lumitra/fpanel/panel_probe.h"
 #include "lumitra/fpanel/tool_launcher.h"
 #include "lumitra/platform/environment.h"

@@ -1,10 +1,9 @@
 #include "process_root.h"
 
-#include "lumitra/facts/registry.h"
 #include "lumitra/devicelink/terminal_model.h"
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
-
 
 namespace lumitra::fpanel::testing {
 

@@ -35,11 +35,11 @@ namespace lumitra::fpanel {
 namespace {
 
 using namespace led;
-using testsupport::ChildProcess;
-using testsupport::TemporaryRoot;
 using testsupport::builtProgram;
+using testsupport::ChildProcess;
 using testsupport::fileLines;
 using testsupport::fileText;
+using testsupport::TemporaryRoot;
 using testsupport::waitUntil;
 
 namespace fs = std::filesystem;
@@ -207,7 +207,8 @@ TEST_F(FpanelProgram, ASilentTerminalGivesMessage57666) {
         return text.has_value();
     })) << panel->standardError();
     EXPECT_EQ(*text, facts::kPortBusyText);
-    ASSERT_EQ(platform::sendCommand(*platform::findWindow(facts::kPanelTitle), platform::kIdOk), platform::WindowError::None);
+    ASSERT_EQ(platform::sendCommand(*platform::findWindow(facts::kPanelTitle), platform::kIdOk),
+              platform::WindowError::None);
     EXPECT_EQ(panel->waitForExit(), 0);
     EXPECT_FALSE(fs::exists(traceFile()));
 }

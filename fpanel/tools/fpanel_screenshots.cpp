@@ -76,10 +76,13 @@ std::unique_ptr<PanelDialog> panelWith(const char* show, std::initializer_list<i
 bool panelPictures() {
     bool ok = true;
     ok &= save(panelWith("EM", {})->grab(), "fpanel-lamps-dark.png");
-    const auto call = {lumitra::facts::panel_command::kDcd, lumitra::facts::panel_command::kDsr, lumitra::facts::panel_command::kRes, lumitra::facts::panel_command::kRx, lumitra::facts::panel_command::kErr};
+    const auto call = {lumitra::facts::panel_command::kDcd, lumitra::facts::panel_command::kDsr,
+                       lumitra::facts::panel_command::kRes, lumitra::facts::panel_command::kRx,
+                       lumitra::facts::panel_command::kErr};
     ok &= save(panelWith("EM", call)->grab(), "fpanel-lamps-lit.png");
     ok &= save(panelWith("M", {})->grab(), "fpanel-sections-tools.png");
-    ok &= save(panelWith("E", {lumitra::facts::panel_command::kDcd, lumitra::facts::panel_command::kTx})->grab(), "fpanel-sections-lcd.png");
+    ok &= save(panelWith("E", {lumitra::facts::panel_command::kDcd, lumitra::facts::panel_command::kTx})->grab(),
+               "fpanel-sections-lcd.png");
     return ok;
 }
 

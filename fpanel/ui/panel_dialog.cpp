@@ -43,8 +43,9 @@ constexpr QPoint kFirstShownPosition{20, 20};
 
 // The hidden buttons that take the lamp commands and the end of the panel,
 // in the template's order.
-constexpr int kHiddenButtons[] = {facts::panel_command::kDsr, facts::panel_command::kRx,  facts::panel_command::kErr, facts::panel_command::kOff, facts::panel_command::kDcd,
-                                  command::kEndPanel, facts::panel_command::kTx, facts::panel_command::kRes, facts::panel_command::kSus};
+constexpr int kHiddenButtons[] = {facts::panel_command::kDsr, facts::panel_command::kRx,  facts::panel_command::kErr,
+                                  facts::panel_command::kOff, facts::panel_command::kDcd, command::kEndPanel,
+                                  facts::panel_command::kTx,  facts::panel_command::kRes, facts::panel_command::kSus};
 
 // The icons of an icon button: under the pointer or pressed / otherwise.
 struct ButtonIcons {

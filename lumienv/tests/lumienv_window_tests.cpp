@@ -118,7 +118,8 @@ TEST_F(LumienvWindows, SendWaitsUntilTheCommandIsHandled) {
         ASSERT_EQ(run({"send", kTitle, std::to_string(id)}).status, 0);
     // The send returned only after the handler ran, so the log already holds
     // all three in order.
-    EXPECT_NE(lumitra::testsupport::fileText(log).find("command 5001\ncommand 5002\ncommand 5003\n"), std::string::npos) << lumitra::testsupport::fileText(log);
+    EXPECT_NE(lumitra::testsupport::fileText(log).find("command 5001\ncommand 5002\ncommand 5003\n"), std::string::npos)
+        << lumitra::testsupport::fileText(log);
 }
 
 TEST_F(LumienvWindows, AnswersAMessageBoxLikeAPerson) {

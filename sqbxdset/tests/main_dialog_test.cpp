@@ -11,7 +11,6 @@
 
 #include "control_ids.h"
 #include "lumitra/devicelink/port_lookup.h"
-#include "lumitra/testsupport/temporary_root.h"
 #include "lumitra/platform/qt/window.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
@@ -19,13 +18,14 @@
 #include "lumitra/sqbxdset/string_table.h"
 #include "lumitra/sqbxdset/switch_type_setting.h"
 #include "lumitra/sqbxdset/transfer_text.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "page1_multiple_numbers.h"
 #include "page2_switch_type.h"
-#include "window_waits.h"
 #include "property_sheet.h"
 #include "sample_records.h"
 #include "session.h"
 #include "ui_test_support.h"
+#include "window_waits.h"
 
 namespace lumitra::sqbxdset {
 namespace {

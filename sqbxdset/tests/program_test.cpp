@@ -10,17 +10,17 @@
 #include <sstream>
 
 #include "lumitra/facts/registry.h"
-#include "lumitra/testsupport/child_process.h"
-#include "lumitra/testsupport/temporary_root.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
 #include "lumitra/platform/windows.h"
 #include "lumitra/sqbxdset/string_table.h"
 #include "lumitra/sqbxdset/transfer_text.h"
-#include "window_waits.h"
+#include "lumitra/testsupport/child_process.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "sample_records.h"
 #include "scripted_terminal.h"
 #include "termsim_client.h"
+#include "window_waits.h"
 
 namespace lumitra::sqbxdset {
 namespace {

@@ -72,7 +72,8 @@ void installTerminal(std::string_view modelCode, std::string_view hardwareKey, s
     using platform::Hive;
     using platform::RegistryKey;
     using platform::RegistryValue;
-    RegistryKey::create(Hive::CurrentUser, facts::kSettingsKey)->set(facts::kConnectedTaValue, RegistryValue::string(modelCode));
+    RegistryKey::create(Hive::CurrentUser, facts::kSettingsKey)
+        ->set(facts::kConnectedTaValue, RegistryValue::string(modelCode));
     const std::string instance0 = std::string(hardwareKey) + "0";
     const std::string instance1 = std::string(hardwareKey) + "1";
     auto key0 = RegistryKey::create(Hive::LocalMachine, instance0);

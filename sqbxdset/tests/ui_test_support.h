@@ -62,7 +62,8 @@ template <typename Condition>
 bool processEventsUntil(Condition done, std::chrono::milliseconds deadline = testsupport::kPatience) {
     return testsupport::waitUntil(
         [&] {
-            if (done()) return true;
+            if (done())
+                return true;
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             return done();
         },

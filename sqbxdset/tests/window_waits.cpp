@@ -15,8 +15,9 @@ bool awaitNoWindow(std::string_view title, milliseconds deadline) {
 std::vector<platform::WindowRef> windowsTitled(std::string_view title) {
     std::vector<platform::WindowRef> found;
     for (auto& window : platform::listWindows())
-        if (window.title == title) found.push_back(window);
+        if (window.title == title)
+            found.push_back(window);
     return found;
 }
 
-}  // namespace lumitra::sqbxdset::testing
+} // namespace lumitra::sqbxdset::testing

@@ -21,4 +21,4 @@ bool awaitNoWindow(std::string_view title, milliseconds deadline = testsupport::
 // The published windows with the exact title.
 std::vector<platform::WindowRef> windowsTitled(std::string_view title);
 
-}  // namespace lumitra::sqbxdset::testing
+} // namespace lumitra::sqbxdset::testing

@@ -122,9 +122,7 @@ bool ChildProcess::reaped(int waitOptions) {
     return true;
 }
 
-bool ChildProcess::running() {
-    return pid_ > 0 && !status_ && !reaped(WNOHANG);
-}
+bool ChildProcess::running() { return pid_ > 0 && !status_ && !reaped(WNOHANG); }
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds deadline) {
     if (pid_ <= 0 || status_)

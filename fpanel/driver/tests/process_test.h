@@ -28,7 +28,7 @@ using testsupport::waitUntil;
 
 class ProcessTest : public ::testing::Test {
 protected:
-    TemporaryRoot root;  // LUMITRA_ROOT while the test runs
+    TemporaryRoot root; // LUMITRA_ROOT while the test runs
     std::filesystem::path outputs;
 
     void SetUp() override {
