@@ -114,7 +114,7 @@ StartUpParts measureStartUpParts(int runs) {
     for (int run = 0; run < runs; ++run) {
         devicelink::PortIndex = -1;
         Session session;
-        MainDlg dialog(session);
+        ConfigurationDialog dialog(session);
         auto start = Clock::now();
         if (!dialog.probe()) break;
         parts.probe.push_back(millisecondsSince(start));

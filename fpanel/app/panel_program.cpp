@@ -97,9 +97,9 @@ PanelProgram::Creation PanelProgram::createWindow() {
 }
 
 bool PanelProgram::createTray() {
-    tray_ = std::make_unique<CSystemTray>(dialog_.get(), [this](int id) { dialog_->handleCommand(id); });
+    tray_ = std::make_unique<TrayIcon>(dialog_.get(), [this](int id) { dialog_->handleCommand(id); });
     if (tray_->create(fromUtf8(facts::kPanelTitle), artwork::icon::kProgram)) {
-        tray_->setDefaultMenuItem(CSystemTray::kDefaultMenuPosition, true);
+        tray_->setDefaultMenuItem(TrayIcon::kDefaultMenuPosition, true);
         return true;
     }
     // A desktop without a notification area: the panel stays in view

@@ -399,7 +399,7 @@ TEST_F(FpanelWindow, IconButtonsFollowThePointerWhileTheProgramIsActive) {
 TEST_F(FpanelWindow, TheTrayMenuHasItsItemsAndDefault) {
     auto panel = startedPanel();
     std::vector<int> sent;
-    CSystemTray tray(panel.get(), [&](int id) { sent.push_back(id); });
+    TrayIcon tray(panel.get(), [&](int id) { sent.push_back(id); });
     tray.setDefaultMenuItem(3, true);
     auto menu = tray.createMenu(panel.get());
     const std::vector<std::pair<int, QString>> expected{
@@ -441,7 +441,7 @@ TEST_F(FpanelWindow, ADoubleClickShowsThePanelAsTheMenuItemDoes) {
     elsewhere.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
     auto byClick = startedPanel();
-    CSystemTray tray(byClick.get(), [&](int id) { byClick->handleCommand(id); });
+    TrayIcon tray(byClick.get(), [&](int id) { byClick->handleCommand(id); });
     tray.setDefaultMenuItem(3, true);
     tray.notify(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(byClick->isVisible());
@@ -454,7 +454,7 @@ TEST_F(FpanelWindow, WithoutANotificationAreaTheTrayIconCannotBeAdded) {
     if (QSystemTrayIcon::isSystemTrayAvailable())
         GTEST_SKIP() << "this desktop has a notification area";
     auto panel = startedPanel();
-    CSystemTray tray(panel.get(), {});
+    TrayIcon tray(panel.get(), {});
     EXPECT_FALSE(tray.create(QString::fromUtf8(facts::kPanelTitle.data(), qsizetype(facts::kPanelTitle.size())), 128));
     EXPECT_FALSE(tray.enabled());
     tray.startAnimation();

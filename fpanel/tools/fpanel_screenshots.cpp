@@ -114,8 +114,8 @@ bool tipPicture() {
 
 bool trayMenuPicture() {
     auto panel = panelWith("EM", {});
-    CSystemTray tray(panel.get(), {});
-    tray.setDefaultMenuItem(CSystemTray::kDefaultMenuPosition, true);
+    TrayIcon tray(panel.get(), {});
+    tray.setDefaultMenuItem(TrayIcon::kDefaultMenuPosition, true);
     std::unique_ptr<QMenu> menu = tray.createMenu(nullptr);
     menu->popup(QPoint(40, 40));
     if (!exposed(menu.get()))

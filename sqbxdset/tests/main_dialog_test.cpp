@@ -71,7 +71,7 @@ protected:
     }
 
     void openDialog() {
-        dialog_ = std::make_unique<MainDlg>(session_);
+        dialog_ = std::make_unique<ConfigurationDialog>(session_);
         ASSERT_TRUE(dialog_->probe());
         dialog_->initialise();
         platform::qt::publishWindow(dialog_.get());
@@ -91,7 +91,7 @@ protected:
     Session session_;
     std::atomic<bool> silent_{false};
     std::unique_ptr<ScriptedTerminal> terminal_;
-    std::unique_ptr<MainDlg> dialog_;
+    std::unique_ptr<ConfigurationDialog> dialog_;
 };
 
 TEST_F(SqbxdsetMainDialog, ReadsTheRecordAtStartAndOpensOnTheProductPage) {
@@ -101,7 +101,7 @@ TEST_F(SqbxdsetMainDialog, ReadsTheRecordAtStartAndOpensOnTheProductPage) {
     EXPECT_TRUE(session_.state.recordLoaded);
     EXPECT_EQ(session_.state.operatorSwitchType, 2);
     EXPECT_EQ(dialog_->windowTitle(), "교환기 및 부가 서비스 설정");
-    const PropertySheet1* sheet = dialog_->sheet();
+    const SettingsSheet* sheet = dialog_->sheet();
     ASSERT_EQ(sheet->count(), 3);
     EXPECT_EQ(sheet->tabText(0), " 등록 정보 ");
     EXPECT_EQ(sheet->tabText(1), " 교환기 및 부가 설정 ");

@@ -67,10 +67,10 @@ protected:
 
     // Adds the pages to a sheet as the main dialog does and shows the sheet.
     void showSheet() {
-        sheet_ = std::make_unique<PropertySheet1>();
-        page3_ = new Page3(session_, sheet_.get());
-        page2_ = new Page2(session_, sheet_.get());
-        page1_ = new Page1(session_, sheet_.get());
+        sheet_ = std::make_unique<SettingsSheet>();
+        page3_ = new ProductInfoPage(session_, sheet_.get());
+        page2_ = new SwitchTypePage(session_, sheet_.get());
+        page1_ = new NumberPage(session_, sheet_.get());
         sheet_->addPage(page3_);
         sheet_->addPage(page2_);
         sheet_->addPage(page1_);
@@ -94,10 +94,10 @@ protected:
 
     Session session_;
     std::unique_ptr<testing::ScriptedTerminal> terminal_;
-    std::unique_ptr<PropertySheet1> sheet_;
-    Page1* page1_ = nullptr;
-    Page2* page2_ = nullptr;
-    Page3* page3_ = nullptr;
+    std::unique_ptr<SettingsSheet> sheet_;
+    NumberPage* page1_ = nullptr;
+    SwitchTypePage* page2_ = nullptr;
+    ProductInfoPage* page3_ = nullptr;
 };
 
 class SqbxdsetSwitchTypePage : public SqbxdsetPages, public ::testing::WithParamInterface<PageVariant> {};

@@ -98,7 +98,7 @@ bool renderScene(const Scene& scene, const QDir& directory) {
     platform::SerialPort::mapPort("COM2", terminal.device());
 
     Session session;
-    MainDlg dialog(session);
+    ConfigurationDialog dialog(session);
     if (!dialog.probe()) return false;
     dialog.initialise();
     dialog.resize(620, 600);
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     for (const Scene& scene : kScenes) ok = renderScene(scene, directory) && ok;
-    AboutDlg about;
+    AboutDialog about;
     about.show();
     QApplication::processEvents();
     ok = save(&about, directory, QStringLiteral("about")) && ok;
