@@ -108,7 +108,7 @@ fs::path simulatorProgram(const char* argv0) {
 }
 
 bool installTerminal() {
-    auto settings = platform::RegistryKey::create(platform::Hive::CurrentUser, devicelink::kSettingsKey);
+    auto settings = platform::RegistryKey::create(platform::Hive::CurrentUser, lumitra::facts::kSettingsKey);
     auto instance0 = platform::RegistryKey::create(platform::Hive::LocalMachine, "Enum\\KORVANIS\\SQBX320D\\0000");
     auto instance1 = platform::RegistryKey::create(platform::Hive::LocalMachine, "Enum\\KORVANIS\\SQBX320D\\0001");
     auto com2 = platform::RegistryValue::string("COM2");

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         return opened && opened->queryString(lumitra::facts::kConnectedTaValue, 4) == "320";
     });
     auto writes = measure(iterations, [&key](size_t i) {
-        return key->set("FPANEL View", RegistryValue::number(static_cast<uint32_t>(i)));
+        return key->set(lumitra::facts::kPanelViewValue, RegistryValue::number(static_cast<uint32_t>(i)));
     });
 
     std::printf("registry store in %s, %zu iterations each\n", root.c_str(), iterations);

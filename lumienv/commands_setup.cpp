@@ -50,9 +50,9 @@ std::optional<std::string> portName(const std::string& word) {
 
 bool writePortValues(const std::string& instanceKey, const std::string& port, bool withAttachedTo) {
     auto key = RegistryKey::create(Hive::LocalMachine, instanceKey);
-    if (!key || !key->set("PORTNAME", RegistryValue::string(port)))
+    if (!key || !key->set(facts::kPortNameValue, RegistryValue::string(port)))
         return false;
-    return !withAttachedTo || key->set("AttachedTo", RegistryValue::string(port));
+    return !withAttachedTo || key->set(facts::kAttachedToValue, RegistryValue::string(port));
 }
 
 } // namespace
