@@ -12,6 +12,7 @@
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/windows.h"
+#include "lumitra/testsupport/qt_wait.h"
 #include "panel_dialog.h"
 #include "process_root.h"
 #include "system_tray.h"
@@ -68,7 +69,7 @@ protected:
         panel->setKeepInView(keepInView);
         panel->initialise();
         panel->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->state().windowStage != WindowStage::BeforeFirstPaint; }));
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return panel->state().windowStage != WindowStage::BeforeFirstPaint; }));
         return panel;
     }
     std::unique_ptr<PanelDialog> shownPanel() {
@@ -102,7 +103,7 @@ protected:
 
 TEST_F(FpanelWindow, TheFirstPaintSendsThePanelToTheTray) {
     auto panel = startedPanel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return panel->isHidden(); }));
     EXPECT_EQ(panel->state().windowStage, WindowStage::HiddenAfterFirstPaint);
     EXPECT_EQ(panelView(), "1");
     EXPECT_EQ(panel->windowTitle().toStdString(), facts::kPanelTitle);
@@ -111,7 +112,7 @@ TEST_F(FpanelWindow, TheFirstPaintSendsThePanelToTheTray) {
 
 TEST_F(FpanelWindow, WithoutANotificationAreaThePanelStaysInView) {
     auto panel = startedPanel(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->state().windowStage == WindowStage::ShownFromMenu; }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return panel->state().windowStage == WindowStage::ShownFromMenu; }));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->geometry(), QRect(20, 20, 255, 121));
     EXPECT_EQ(effects, std::vector<std::string>{"PanelShown"});
@@ -205,7 +206,7 @@ TEST_F(FpanelWindow, BeforeTheFirstPaintConnectionLampsWaitForTheNextRepaint) {
     EXPECT_FALSE(lampDark(*panel, Lamp::Rx));
     // The first paint hides the window, and that repaints the current group.
     panel->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->state().windowStage != WindowStage::BeforeFirstPaint; }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return panel->state().windowStage != WindowStage::BeforeFirstPaint; }));
     panel->handleCommand(facts::panel_command::kDcd);
     EXPECT_FALSE(lampDark(*panel, Lamp::Dcd));
 }
@@ -294,7 +295,7 @@ TEST_F(FpanelWindow, TheTipFollowsThePointerOverAToolAndAPressHidesIt) {
     BalloonTip* tip = panel->balloonTip();
     const QPoint inside(10, 12);
     QTest::mouseMove(firmware, inside);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->currentText(), QStringLiteral("펌웨어수정"));
     EXPECT_EQ(tip->currentTool(), firmware);
     EXPECT_EQ(tip->geometry(), QRect(firmware->mapToGlobal(inside), QSize(150, 20)));
@@ -309,10 +310,10 @@ TEST_F(FpanelWindow, TheTipGoesWhenThePointerLeavesTheTool) {
     auto panel = shownPanel();
     BalloonTip* tip = panel->balloonTip();
     QTest::mouseMove(panel->control(command::kToolDriverRemover), QPoint(5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->currentText(), QStringLiteral("드라이버제거"));
     QTest::mouseMove(panel.get(), panel->control(1009)->pos() + QPoint(2, 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->isHidden(); }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return tip->isHidden(); }));
     // The unused tool and the lamps have no tip.
     EXPECT_FALSE(tip->addTool(panel->control(command::kToolDriverRemover), QStringLiteral("x")));
 }
@@ -321,7 +322,7 @@ TEST_F(FpanelWindow, AKeyHidesTheTip) {
     auto panel = shownPanel();
     BalloonTip* tip = panel->balloonTip();
     QTest::mouseMove(panel->control(command::kToolInstallationCheck), QPoint(5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->currentText(), QStringLiteral(" 설치 확인"));
     QTest::keyClick(panel.get(), Qt::Key_A);
     EXPECT_TRUE(tip->isHidden());
@@ -387,10 +388,10 @@ TEST_F(FpanelWindow, IconButtonsFollowThePointerWhileTheProgramIsActive) {
         GTEST_SKIP() << "this platform does not activate windows";
     IconButton* button = panel->iconButton(command::kToolDriverRemover);
     QTest::mouseMove(button, QPoint(5, 5));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button->pointerOver(); }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return button->pointerOver(); }));
     EXPECT_EQ(QWidget::mouseGrabber(), button);
     QTest::mouseMove(panel.get(), QPoint(200, 10));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !button->pointerOver(); }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return !button->pointerOver(); }));
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
@@ -474,7 +475,7 @@ TEST_F(FpanelWindow, TheRelayRunsCommandsOnTheWindowThreadAndWaits) {
         for (int id : {facts::panel_command::kDcd, facts::panel_command::kRx})
             handled += relay.send(id) ? 1 : 0;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return handled == 2; }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return handled == 2; }));
     sender.join();
     EXPECT_EQ(panel->state().ledState, led::kDcd | led::kB1 | led::kRx);
 }

@@ -18,7 +18,7 @@
 #include "controls.h"
 #include "lumitra/sqbxdset/config_record.h"
 #include "lumitra/sqbxdset/page_variant.h"
-#include "lumitra/testsupport/child_process.h"
+#include "lumitra/testsupport/qt_wait.h"
 #include "scripted_terminal.h"
 
 namespace lumitra::sqbxdset::testing {
@@ -57,17 +57,7 @@ private:
     std::thread thread_;
 };
 
-// Lets the event loop run until `done` holds or the deadline passes.
-template <typename Condition>
-bool processEventsUntil(Condition done, std::chrono::milliseconds deadline = testsupport::kPatience) {
-    return testsupport::waitUntil(
-        [&] {
-            if (done())
-                return true;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            return done();
-        },
-        deadline);
-}
+// Lets the event loop run until a condition holds or the deadline passes.
+using testsupport::processEventsUntil;
 
 }  // namespace lumitra::sqbxdset::testing

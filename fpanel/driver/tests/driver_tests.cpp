@@ -53,11 +53,16 @@ protected:
             devices.queueEvent(registration.connection, wordOf(registration.input), argument);
     }
 
+    // Runs the routines in this thread until they have delivered what the
+    // test waits for (or the wait gives up).
     template <typename Done>
-    static void waitUntil(DriverDevice& device, Done done) {
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
+    static void deliverAll(DriverDevice& device, Done done) {
+        waitUntil([&] {
+            if (done())
+                return true;
             device.waitForEvents(50ms);
+            return done();
+        });
     }
 };
 
@@ -80,7 +85,7 @@ TEST_F(DriverDeviceTest, TheAgentRegistersAndReceivesEventCodes) {
     EXPECT_EQ(controls[0].input.size(), 4u);
 
     queueToRegistered(controls[0], {bytesOf(10), bytesOf(7), bytesOf(3), {1}});
-    waitUntil(*device, [&] { return codes.size() >= 4; });
+    deliverAll(*device, [&] { return codes.size() >= 4; });
     EXPECT_EQ(codes, (std::vector<uint32_t>{10, 7, 3, 1}));
 }
 
@@ -99,7 +104,7 @@ TEST_F(DriverDeviceTest, ThePanelRegistersAndReceivesParameterBlocks) {
     EXPECT_EQ(controls[0].code, 0x00220193u);
 
     queueToRegistered(controls[0], {{101, 0, 0, 0, 9, 9, 9, 9}, {13}, {}});
-    waitUntil(*device, [&] { return codes.size() >= 3; });
+    deliverAll(*device, [&] { return codes.size() >= 3; });
     EXPECT_EQ(codes, (std::vector<uint32_t>{101, 13, 0}));
     EXPECT_EQ(sizes, (std::vector<size_t>{8, 1, 0}));
 }
