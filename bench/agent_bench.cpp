@@ -5,6 +5,7 @@
 //   - the agent's resident memory while idle.
 // Usage: agent_bench [EVENTS]   (default 20000; latency is measured on 2000)
 
+#include "lumitra/facts/windows.h"
 #include "lumitra/platform/device.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/windows.h"
@@ -40,7 +41,7 @@ constexpr uint32_t kDeliverControl = 0x00228003;  // the driver stand-in's own c
 constexpr uint32_t kToAgents = 1;
 constexpr uint32_t kEventRx = 7;
 constexpr uint32_t kEventStopAgent = 3;
-constexpr int kRxCommand = 1014;
+constexpr int kRxCommand = lumitra::facts::panel_command::kRx;
 constexpr size_t kLatencySamples = 2000;
 
 // Counts the commands the panel's title receives.
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::Device> control;
     waitFor([&] { return (control = platform::Device::open("\\\\.\\VMODEMD", environment)) != nullptr; });
     auto panelHandler = std::make_shared<CountingWindow>();
-    auto panel = std::make_unique<platform::PublishedWindow>("Lumitra 관리자", panelHandler);
+    auto panel = std::make_unique<platform::PublishedWindow>(std::string(lumitra::facts::kPanelTitle), panelHandler);
     pid_t agent = spawn(bin / "qbxbacp", {});
 
     auto reachesAgent = [&] {

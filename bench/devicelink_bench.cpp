@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "lumitra/devicelink/devicelink.h"
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
@@ -107,12 +108,12 @@ fs::path simulatorProgram(const char* argv0) {
 }
 
 bool installTerminal() {
-    auto settings = platform::RegistryKey::create(platform::Hive::CurrentUser, devicelink::kSettingsKey);
+    auto settings = platform::RegistryKey::create(platform::Hive::CurrentUser, lumitra::facts::kSettingsKey);
     auto instance0 = platform::RegistryKey::create(platform::Hive::LocalMachine, "Enum\\KORVANIS\\SQBX320D\\0000");
     auto instance1 = platform::RegistryKey::create(platform::Hive::LocalMachine, "Enum\\KORVANIS\\SQBX320D\\0001");
     auto com2 = platform::RegistryValue::string("COM2");
     return settings && instance0 && instance1 &&
-           settings->set("Connected TA", platform::RegistryValue::string("320")) &&
+           settings->set(lumitra::facts::kConnectedTaValue, platform::RegistryValue::string("320")) &&
            instance0->set("PORTNAME", com2) && instance0->set("AttachedTo", com2) && instance1->set("PORTNAME", com2);
 }
 

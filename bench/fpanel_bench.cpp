@@ -11,6 +11,8 @@
 // Usage: fpanel_bench [STARTS] [COMMANDS]   (default 10 and 2000)
 
 #include "lumitra/devicelink/terminal_model.h"
+#include "lumitra/facts/registry.h"
+#include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/fpanel/panel_probe.h"
 #include "lumitra/platform/device.h"
@@ -47,6 +49,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace platform = lumitra::platform;
 namespace fpanel = lumitra::fpanel;
+namespace facts = lumitra::facts;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -109,7 +112,7 @@ double percentile(std::vector<double> values, double fraction) {
 // The panel window, with its lamps (a message box has the same title).
 std::optional<platform::WindowRef> panelWindow() {
     for (const platform::WindowRef& window : platform::listWindows())
-        if (window.title == fpanel::kPanelTitle)
+        if (window.title == lumitra::facts::kPanelTitle)
             if (auto controls = platform::listControls(window); controls && !controls->empty())
                 return window;
     return std::nullopt;
@@ -133,8 +136,8 @@ long residentKilobytes(pid_t pid) {
 
 void installTerminal() {
     const auto* info = lumitra::devicelink::findModelByCode("320");
-    auto settings = platform::RegistryKey::create(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
-    settings->set("Connected TA", platform::RegistryValue::string("320"));
+    auto settings = platform::RegistryKey::create(platform::Hive::CurrentUser, lumitra::facts::kSettingsKey);
+    settings->set(lumitra::facts::kConnectedTaValue, platform::RegistryValue::string("320"));
     for (int instance : {0, 1}) {
         auto key = platform::RegistryKey::create(platform::Hive::LocalMachine,
                                                  lumitra::devicelink::instanceKey(info->hardwareKey, instance));
@@ -201,11 +204,12 @@ bool measureRunningPanel(int commands, Figures& figures) {
         samples.push_back(millisecondsSince(start) * 1000.0);
         return true;
     };
-    platform::sendCommand(window, fpanel::command::kDcd);
+    platform::sendCommand(window, lumitra::facts::panel_command::kDcd);
     // Lamp and inert commands in turn, so both meet the same load.
     bool ok = true;
     for (int i = 0; i < commands && ok; ++i)
-        ok = roundTrip(i % 2 ? fpanel::command::kTx : fpanel::command::kRx, figures.lampRoundTrip) &&
+        ok = roundTrip(i % 2 ? lumitra::facts::panel_command::kTx : lumitra::facts::panel_command::kRx,
+                       figures.lampRoundTrip) &&
              roundTrip(fpanel::command::kLcdClose, figures.inertRoundTrip);
     platform::sendCommand(window, fpanel::command::kExit);
     awaitExit(panel);
@@ -225,13 +229,13 @@ bool measureInProcess(int commands) {
     if (!QTest::qWaitFor([&] { return panel.state().windowStage != fpanel::WindowStage::BeforeFirstPaint; }))
         return false;
     panel.handleCommand(fpanel::command::kShowPanel);
-    panel.handleCommand(fpanel::command::kDcd);
+    panel.handleCommand(lumitra::facts::panel_command::kDcd);
     QApplication::processEvents();
 
     auto timed = [&](bool repaint) {
         const auto start = Clock::now();
         for (int i = 0; i < commands; ++i) {
-            panel.handleCommand(i % 2 ? fpanel::command::kTx : fpanel::command::kRx);
+            panel.handleCommand(i % 2 ? lumitra::facts::panel_command::kTx : lumitra::facts::panel_command::kRx);
             if (repaint)
                 panel.repaint();
         }

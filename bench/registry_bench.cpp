@@ -6,6 +6,7 @@
 //
 // Runs in a temporary environment of its own.
 
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
 
@@ -67,21 +68,21 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = pattern;
     useRegistryOf(Environment(root));
 
-    auto key = RegistryKey::create(Hive::CurrentUser, "Software\\Lumitra ISDN");
-    if (!key || !key->set("Connected TA", RegistryValue::string("320"))) {
+    auto key = RegistryKey::create(Hive::CurrentUser, lumitra::facts::kSettingsKey);
+    if (!key || !key->set(lumitra::facts::kConnectedTaValue, RegistryValue::string("320"))) {
         std::fprintf(stderr, "cannot set up the store\n");
         return 1;
     }
 
     // Warm-up: opens the store and prepares the statements.
-    measure(100, [](size_t) { return RegistryKey::open(Hive::CurrentUser, "Software\\Lumitra ISDN").has_value(); });
+    measure(100, [](size_t) { return RegistryKey::open(Hive::CurrentUser, lumitra::facts::kSettingsKey).has_value(); });
 
     auto reads = measure(iterations, [](size_t) {
-        auto opened = RegistryKey::open(Hive::CurrentUser, "Software\\Lumitra ISDN");
-        return opened && opened->queryString("Connected TA", 4) == "320";
+        auto opened = RegistryKey::open(Hive::CurrentUser, lumitra::facts::kSettingsKey);
+        return opened && opened->queryString(lumitra::facts::kConnectedTaValue, 4) == "320";
     });
     auto writes = measure(iterations, [&key](size_t i) {
-        return key->set("FPANEL View", RegistryValue::number(static_cast<uint32_t>(i)));
+        return key->set(lumitra::facts::kPanelViewValue, RegistryValue::number(static_cast<uint32_t>(i)));
     });
 
     std::printf("registry store in %s, %zu iterations each\n", root.c_str(), iterations);

@@ -28,12 +28,14 @@
 #include "lumitra/platform/windows.h"
 #include "lumitra/sqbxdset/config_transfer.h"
 #include "lumitra/sqbxdset/string_table.h"
+#include "lumitra/testsupport/child_process.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "main_dialog.h"
 #include "page3_product_info.h"
-#include "program_process.h"
 #include "scripted_terminal.h"
 #include "session.h"
 #include "termsim_client.h"
+#include "window_waits.h"
 
 namespace {
 
@@ -89,8 +91,8 @@ std::vector<double> measureProgramStartUp(int runs) {
     std::vector<double> samples;
     for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
-        auto program = testing::ProgramProcess::start(testing::builtProgram("sqbxdset"));
-        const auto window = program ? testing::awaitWindow(title) : std::nullopt;
+        auto program = std::make_unique<testsupport::ChildProcess>("sqbxdset", std::vector<std::string>{});
+        const auto window = program->started() ? testing::awaitWindow(title) : std::nullopt;
         if (!window) {
             std::fprintf(stderr, "sqbxdset did not show its dialog\n");
             break;
@@ -111,7 +113,7 @@ StartUpParts measureStartUpParts(int runs) {
     StartUpParts parts;
     for (int run = 0; run < runs; ++run) {
         Session session;
-        MainDlg dialog(session);
+        ConfigurationDialog dialog(session);
         auto start = Clock::now();
         if (!dialog.probe()) break;
         parts.probe.push_back(millisecondsSince(start));
@@ -158,7 +160,10 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     useProgramsNextToThisOne(argv[0]);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const fs::path root = testing::useFreshEnvironment();
+    const testsupport::TemporaryRoot environment;
+    const fs::path root = environment.path();
+    if (root.empty())
+        return 1;
     testing::installTerminal("320", "Enum\\KORVANIS\\SQBX320D\\000", "COM2");
     auto simulator = startSimulator(root);
     if (!simulator) return 1;

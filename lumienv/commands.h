@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace lumienv {
+namespace lumitra::lumienv {
 
 using Arguments = std::vector<std::string>;
 
@@ -41,4 +41,4 @@ int commandClose(const Arguments& args);
 int commandActivate(const Arguments& args);
 int commandWait(const Arguments& args);
 
-} // namespace lumienv
+} // namespace lumitra::lumienv

@@ -18,11 +18,11 @@
 #include <string>
 #include <system_error>
 
-namespace lumienv {
+namespace lumitra::lumienv {
 
 namespace fs = std::filesystem;
 using namespace lumitra::platform;
-namespace facts = lumitra::facts;
+
 
 namespace {
 
@@ -331,4 +331,4 @@ int commandInstallDialup(const Arguments& args) {
     return kOk;
 }
 
-} // namespace lumienv
+} // namespace lumitra::lumienv

@@ -12,9 +12,9 @@
 #include <iterator>
 #include <sstream>
 
-namespace lumienv {
+namespace lumitra::lumienv {
 
-using namespace lumitra::platform;
+using namespace platform;
 
 namespace {
 
@@ -261,4 +261,4 @@ int commandRegistry(const Arguments& args) {
     return usageError("unknown reg command \"" + verb + "\"");
 }
 
-} // namespace lumienv
+} // namespace lumitra::lumienv

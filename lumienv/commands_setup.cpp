@@ -3,6 +3,7 @@
 
 #include "commands.h"
 
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
@@ -10,9 +11,9 @@
 #include <array>
 #include <cstdio>
 
-namespace lumienv {
+namespace lumitra::lumienv {
 
-using namespace lumitra::platform;
+using namespace platform;
 
 namespace {
 
@@ -49,9 +50,9 @@ std::optional<std::string> portName(const std::string& word) {
 
 bool writePortValues(const std::string& instanceKey, const std::string& port, bool withAttachedTo) {
     auto key = RegistryKey::create(Hive::LocalMachine, instanceKey);
-    if (!key || !key->set("PORTNAME", RegistryValue::string(port)))
+    if (!key || !key->set(facts::kPortNameValue, RegistryValue::string(port)))
         return false;
-    return !withAttachedTo || key->set("AttachedTo", RegistryValue::string(port));
+    return !withAttachedTo || key->set(facts::kAttachedToValue, RegistryValue::string(port));
 }
 
 } // namespace
@@ -93,8 +94,8 @@ int commandInstallTerminal(const Arguments& args) {
     if (!port)
         return usageError("not a port COM1 to COM4: " + args[1]);
 
-    auto settings = RegistryKey::create(Hive::CurrentUser, "Software\\Lumitra ISDN");
-    bool written = settings && settings->set("Connected TA", RegistryValue::string(model->code)) &&
+    auto settings = RegistryKey::create(Hive::CurrentUser, facts::kSettingsKey);
+    bool written = settings && settings->set(facts::kConnectedTaValue, RegistryValue::string(model->code)) &&
                    writePortValues(std::string(model->hardwareKey) + "0", *port, true) &&
                    writePortValues(std::string(model->hardwareKey) + "1", *port, false);
     if (!written) {
@@ -105,4 +106,4 @@ int commandInstallTerminal(const Arguments& args) {
     return kOk;
 }
 
-} // namespace lumienv
+} // namespace lumitra::lumienv

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <thread>
 
-namespace lumienv {
+namespace lumitra::lumienv {
 
-using namespace lumitra::platform;
+using namespace platform;
 
 namespace {
 
@@ -263,4 +263,4 @@ int commandClose(const Arguments& args) {
     return window ? windowFailure(closeWindow(*window), args[0]) : kNoWindow;
 }
 
-} // namespace lumienv
+} // namespace lumitra::lumienv

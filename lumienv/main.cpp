@@ -10,7 +10,7 @@
 #include <functional>
 #include <map>
 
-namespace lumienv {
+namespace lumitra::lumienv {
 
 namespace {
 
@@ -101,10 +101,10 @@ int usageError(const std::string& message) {
     return kUsage;
 }
 
-} // namespace lumienv
+} // namespace lumitra::lumienv
 
 int main(int argc, char** argv) {
-    using namespace lumienv;
+    using namespace lumitra::lumienv;
     if (argc < 2)
         return usageError("no command given");
     std::string command = argv[1];

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-namespace qbxbacp {
+namespace lumitra::qbxbacp {
 
 Clock::TimePoint SteadyClock::now() {
     return std::chrono::steady_clock::now();
@@ -47,4 +47,4 @@ bool switchChannels(ChannelRequest request, ConnectedDialog* dialog, Clock& cloc
     }
 }
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

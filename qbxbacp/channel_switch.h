@@ -7,7 +7,7 @@
 
 #include <chrono>
 
-namespace qbxbacp {
+namespace lumitra::qbxbacp {
 
 enum class ChannelRequest { Drop, Add };
 
@@ -40,4 +40,4 @@ inline constexpr std::chrono::milliseconds kCountChangeDeadline{10000};
 // has passed.
 bool switchChannels(ChannelRequest request, ConnectedDialog* dialog, Clock& clock);
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

@@ -9,9 +9,7 @@
 #include <new>
 #include <vector>
 
-namespace qbxbacp {
-
-namespace platform = lumitra::platform;
+namespace lumitra::qbxbacp {
 
 namespace {
 
@@ -107,4 +105,4 @@ std::unique_ptr<ConnectedDialog> findConnectedDialog(const ErrorDisplay& showErr
     return std::make_unique<WindowConnectedDialog>(*window);
 }
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

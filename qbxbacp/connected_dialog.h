@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace qbxbacp {
+namespace lumitra::qbxbacp {
 
 // Controls of the status window.
 inline constexpr int kAddChannelButton = 1019;
@@ -51,4 +51,4 @@ std::optional<std::string> terminalConnectionEntry(const ErrorDisplay& showError
 // is no such connection or window.
 std::unique_ptr<ConnectedDialog> findConnectedDialog(const ErrorDisplay& showError);
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

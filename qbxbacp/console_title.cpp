@@ -1,16 +1,14 @@
 #include "console_title.h"
 
+#include "lumitra/facts/link_agent.h"
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/windows.h"
 
-namespace qbxbacp {
-
-namespace platform = lumitra::platform;
+namespace lumitra::qbxbacp {
 
 namespace {
 
-constexpr std::string_view kSettingsKey = "Software\\Lumitra ISDN";
-constexpr std::string_view kConnectedTa = "Connected TA";
 constexpr size_t kConnectedTaBuffer = 4;
 
 // A console has no controls; all it does for others is exist and be closed.
@@ -33,18 +31,14 @@ private:
 } // namespace
 
 std::string consoleTitleFor(std::optional<std::string_view> connectedTa) {
-    if (connectedTa == "330")
-        return "qbxbacp";
-    if (connectedTa == "320")
-        return "xqbxbacp";
-    return "sqbxbacp";
+    return std::string(facts::agentTitleForModelCode(connectedTa.value_or("")));
 }
 
 std::optional<std::string> connectedTa() {
-    auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, kSettingsKey);
+    auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, facts::kSettingsKey);
     if (!key)
         return std::nullopt;
-    return key->queryString(kConnectedTa, kConnectedTaBuffer);
+    return key->queryString(facts::kConnectedTaValue, kConnectedTaBuffer);
 }
 
 std::unique_ptr<platform::PublishedWindow> publishConsole(std::string title, std::function<void()> onClose) {
@@ -52,4 +46,4 @@ std::unique_ptr<platform::PublishedWindow> publishConsole(std::string title, std
                                                        std::make_shared<ConsoleHandler>(std::move(onClose)));
 }
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

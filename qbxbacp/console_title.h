@@ -1,9 +1,8 @@
 #pragma once
 // The agent's console window. Its title tells the panel and the firmware
-// program that a dial-up link is being managed; they look for "qbxbacp" when
-// the attached terminal is a QBX330DX ("Connected TA" "330"), "xqbxbacp" for
-// a QBX320D ("320") and "sqbxbacp" for any other model or none, so the agent
-// names its console by the same rule.
+// program that a dial-up link is being managed; the title of each model is
+// the suite's fact (lumitra/facts/link_agent.h), which the agent names its
+// console by.
 
 #include <functional>
 #include <memory>
@@ -15,11 +14,11 @@ namespace lumitra::platform {
 class PublishedWindow;
 }
 
-namespace qbxbacp {
+namespace lumitra::qbxbacp {
 
 std::string consoleTitleFor(std::optional<std::string_view> connectedTa);
 
-// "Connected TA" from HKEY_CURRENT_USER "Software\Lumitra ISDN", read into
+// "Connected TA" from the suite's settings key of HKEY_CURRENT_USER, read into
 // a 4-byte buffer as the other programs read it; nothing when missing or
 // longer.
 std::optional<std::string> connectedTa();
@@ -27,7 +26,6 @@ std::optional<std::string> connectedTa();
 // Publishes the console under its title while the returned object lives.
 // Closing the console (as a person closing the console window would) runs
 // `onClose`.
-std::unique_ptr<lumitra::platform::PublishedWindow> publishConsole(std::string title,
-                                                                   std::function<void()> onClose);
+std::unique_ptr<platform::PublishedWindow> publishConsole(std::string title, std::function<void()> onClose);
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

@@ -6,18 +6,19 @@
 #include "window_commands.h"
 
 #include "lumitra/driver/driver_event.h"
+#include "lumitra/facts/windows.h"
 #include "lumitra/platform/windows.h"
 
-namespace qbxbacp {
+namespace lumitra::qbxbacp {
 
-using lumitra::driver::DriverControl;
-using lumitra::driver::DriverDevice;
-using lumitra::driver::DriverEvent;
+using driver::DriverControl;
+using driver::DriverDevice;
+using driver::DriverEvent;
 
 int LinkAgent::run() {
     auto console = publishConsole(consoleTitleFor(connectedTa()), [this] { stop(); });
 
-    auto device = DriverDevice::open(lumitra::driver::kAgentDeviceName);
+    auto device = DriverDevice::open(driver::kAgentDeviceName);
     if (!device || !device->registerAgent([this](uint32_t code) { handleEvent(code); }))
         return kExitNoDriver;
     {
@@ -28,12 +29,9 @@ int LinkAgent::run() {
     }
     for (;;) {
         switch (device_->waitForEvents()) {
-        case lumitra::platform::WaitEnd::Stopped:
-            return kExitStopped;
-        case lumitra::platform::WaitEnd::Closed:
-            return kExitNoDriver;
-        case lumitra::platform::WaitEnd::TimedOut:
-            break;
+        case platform::WaitEnd::Stopped: return kExitStopped;
+        case platform::WaitEnd::Closed: return kExitNoDriver;
+        case platform::WaitEnd::TimedOut: break;
         }
     }
 }
@@ -46,11 +44,11 @@ void LinkAgent::stop() {
 }
 
 void LinkAgent::handleEvent(uint32_t eventCode) {
-    std::optional<DriverEvent> event = lumitra::driver::driverEventOf(eventCode);
+    std::optional<DriverEvent> event = driver::driverEventOf(eventCode);
     if (!event)
         return;
-    if (std::optional<int> command = lumitra::driver::lampCommandFor(*event)) {
-        sendToWindow(kPanelTitle, *command);
+    if (std::optional<int> command = facts::panel_command::forLineEvent(eventCode)) {
+        sendToWindow(facts::kPanelTitle, *command);
         return;
     }
     switch (*event) {
@@ -61,13 +59,11 @@ void LinkAgent::handleEvent(uint32_t eventCode) {
         switchAndReply(ChannelRequest::Add);
         break;
     case DriverEvent::StopAgent:
-        sendToWindow(kNotifierTitle, kNotifierEnd);
+        sendToWindow(facts::kNotifierTitle, facts::notifier_command::kEnd);
         stop();
         break;
     case DriverEvent::CallWaitingOn:
-    case DriverEvent::CallWaitingOff:
-        sendToWindow(kNotifierTitle, kNotifierToggle);
-        break;
+    case DriverEvent::CallWaitingOff: sendToWindow(facts::kNotifierTitle, facts::notifier_command::kToggle); break;
     default:
         break;  // the panel's own events
     }
@@ -83,4 +79,4 @@ void LinkAgent::switchAndReply(ChannelRequest request) {
         device_->send(done ? DriverControl::ChannelAddDone : DriverControl::ChannelAddFailed);
 }
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-namespace qbxbacp {
+namespace lumitra::qbxbacp {
 
 // Exit statuses.
 inline constexpr int kExitStopped = 0;   // driver event 3, or the console was closed
@@ -33,8 +33,8 @@ private:
 
     SteadyClock clock_;
     std::mutex deviceMutex_;  // the console's close may come from another thread
-    std::unique_ptr<lumitra::driver::DriverDevice> device_;
+    std::unique_ptr<driver::DriverDevice> device_;
     bool stopRequested_ = false;
 };
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

@@ -4,6 +4,6 @@
 #include "link_agent.h"
 
 int main() {
-    qbxbacp::LinkAgent agent;
+    lumitra::qbxbacp::LinkAgent agent;
     return agent.run();
 }

@@ -5,9 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace qbxbacp {
-
-namespace platform = lumitra::platform;
+namespace lumitra::qbxbacp {
 
 namespace {
 
@@ -76,4 +74,4 @@ int showErrorBox(const std::string& caption, const std::string& text) {
     return platform::kIdOk;
 }
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

@@ -7,10 +7,10 @@
 
 #include <string>
 
-namespace qbxbacp {
+namespace lumitra::qbxbacp {
 
 // Shows the box with the error icon, owned by no window; returns the answer
 // (always OK, 1).
 int showErrorBox(const std::string& caption, const std::string& text);
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

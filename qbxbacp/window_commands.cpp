@@ -4,9 +4,7 @@
 
 #include <string>
 
-namespace qbxbacp {
-
-namespace platform = lumitra::platform;
+namespace lumitra::qbxbacp {
 
 bool sendToWindow(std::string_view title, int command) {
     std::optional<platform::WindowRef> window = platform::findWindow(title);
@@ -19,4 +17,4 @@ bool sendToWindow(std::string_view title, int command) {
     return error == platform::WindowError::None;
 }
 
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

@@ -2,6 +2,7 @@
 // time; it lives in the notification area with a replica of the terminal's
 // lamps and starts the other tools.
 
+#include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/platform/qt/window.h"
 #include "lumitra/platform/windows.h"
@@ -30,9 +31,9 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     platform::qt::installWindowPublisher();
 
-    if (platform::findWindow(fpanel::kPanelTitle))
+    if (platform::findWindow(facts::kPanelTitle))
         return 0;
-    const auto claim = platform::InstanceClaim::tryClaim(fpanel::kPanelTitle);
+    const auto claim = platform::InstanceClaim::tryClaim(facts::kPanelTitle);
     if (!claim)
         return 0;
 

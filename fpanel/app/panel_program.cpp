@@ -2,6 +2,8 @@
 
 #include "artwork.h"
 #include "command_relay.h"
+#include "lumitra/facts/texts.h"
+#include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/fpanel/panel_settings.h"
 #include "lumitra/platform/qt/messagebox.h"
@@ -82,7 +84,7 @@ PanelProgram::Creation PanelProgram::createWindow() {
         return Creation::Refused;
     if (!check.answered) {
         cursor.restoreArrow();
-        platform::qt::messageBox(dialog_.get(), fromUtf8(text::kPortBusyMessage), fromUtf8(kPanelTitle),
+        platform::qt::messageBox(dialog_.get(), fromUtf8(facts::kPortBusyText), fromUtf8(facts::kPanelTitle),
                                  {platform::qt::MessageButtons::Ok, platform::qt::MessageIcon::Exclamation});
         return Creation::Refused;
     }
@@ -95,9 +97,9 @@ PanelProgram::Creation PanelProgram::createWindow() {
 }
 
 bool PanelProgram::createTray() {
-    tray_ = std::make_unique<CSystemTray>(dialog_.get(), [this](int id) { dialog_->handleCommand(id); });
-    if (tray_->create(fromUtf8(kPanelTitle), artwork::icon::kProgram)) {
-        tray_->setDefaultMenuItem(CSystemTray::kDefaultMenuPosition, true);
+    tray_ = std::make_unique<TrayIcon>(dialog_.get(), [this](int id) { dialog_->handleCommand(id); });
+    if (tray_->create(fromUtf8(facts::kPanelTitle), artwork::icon::kProgram)) {
+        tray_->setDefaultMenuItem(TrayIcon::kDefaultMenuPosition, true);
         return true;
     }
     // A desktop without a notification area: the panel stays in view

@@ -12,7 +12,7 @@
 namespace lumitra::fpanel {
 
 class CommandRelay;
-class CSystemTray;
+class TrayIcon;
 class PanelDialog;
 
 class PanelProgram {
@@ -35,7 +35,7 @@ private:
 
     PanelModel model_;
     std::unique_ptr<PanelDialog> dialog_;
-    std::unique_ptr<CSystemTray> tray_;
+    std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<CommandRelay> relay_;
     std::unique_ptr<DriverEventThread> driver_;
 };

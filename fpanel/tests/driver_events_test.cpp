@@ -2,9 +2,10 @@
 // events handed on as lamp commands, event 101, the open-failed flag and its
 // retry, a refused registration, and the panel's shown and hidden notes.
 
-#include "child_process.h"
 #include "lumitra/fpanel/driver_events.h"
 #include "lumitra/platform/device.h"
+#include "lumitra/testsupport/child_process.h"
+#include "lumitra/testsupport/files.h"
 #include "process_root.h"
 
 #include <gtest/gtest.h>
@@ -16,32 +17,28 @@
 namespace lumitra::fpanel {
 namespace {
 
-using testing::ChildProcess;
-using testing::eventually;
 using testing::processRoot;
+using testsupport::ChildProcess;
+using testsupport::waitUntil;
 
 constexpr const char* kPanelDevice = "\\\\.\\XQBXMODM";
 
 class FpanelDriverEvents : public ::testing::Test {
 protected:
-    void SetUp() override {
-        outputs = processRoot() / "test-output";
-        std::filesystem::create_directories(outputs);
-        std::filesystem::remove(driverLog());
-    }
+    void SetUp() override { std::filesystem::remove(driverLog()); }
 
     void startDriver(std::vector<std::string> options = {}) {
         options.insert(options.begin(), "serve");
-        driver = std::make_unique<ChildProcess>(testing::builtProgram("vmodemd"), options, outputs);
-        ASSERT_TRUE(eventually([] { return platform::Device::open("\\\\.\\VMODEMD") != nullptr; }))
+        driver = std::make_unique<ChildProcess>("vmodemd", options);
+        ASSERT_TRUE(waitUntil([] { return platform::Device::open("\\\\.\\VMODEMD") != nullptr; }))
             << driver->standardError();
     }
     void stopDriver() {
         ASSERT_EQ(vmodemd({"stop"}).status, 0);
         ASSERT_EQ(driver->waitForExit(), 0);
     }
-    testing::RunResult vmodemd(const std::vector<std::string>& arguments) {
-        return testing::runToEnd(testing::builtProgram("vmodemd"), arguments, outputs);
+    testsupport::RunResult vmodemd(const std::vector<std::string>& arguments) {
+        return testsupport::runToEnd("vmodemd", arguments);
     }
     void deliver(const std::string& event) {
         auto result = vmodemd({"event", event});
@@ -50,8 +47,8 @@ protected:
 
     static std::filesystem::path driverLog() { return processRoot() / "run" / "vmodemd.log"; }
     bool logged(const std::string& line) {
-        return eventually([&] {
-            auto lines = testing::fileLines(driverLog());
+        return waitUntil([&] {
+            auto lines = testsupport::fileLines(driverLog());
             return std::find(lines.begin(), lines.end(), line) != lines.end();
         });
     }
@@ -70,7 +67,6 @@ protected:
         return commands;
     }
 
-    std::filesystem::path outputs;
     std::unique_ptr<ChildProcess> driver;
     std::mutex mutex;
     std::vector<int> commands;
@@ -82,15 +78,15 @@ TEST_F(FpanelDriverEvents, LineEventsBecomeLampCommandsAndEvent101EndsThePanel) 
     ASSERT_NO_FATAL_FAILURE(startDriver());
     DriverEventThread events(kPanelDevice, recordingRoutines());
     ASSERT_TRUE(events.start());
-    ASSERT_TRUE(eventually([&] { return events.registered(); }));
+    ASSERT_TRUE(waitUntil([&] { return events.registered(); }));
     EXPECT_TRUE(logged("0x00220193 register-panel XQBXMODM"));
     EXPECT_EQ(registrations, 1);
     for (const char* event : {"10", "7", "8", "9", "11", "12", "13", "14", "1", "5", "6", "15", "100"})
         deliver(event);
     const std::vector<int> expected{1, 1014, 1015, 1016, 1017, 1018, 1023, 1024};
-    EXPECT_TRUE(eventually([&] { return recorded().size() >= expected.size(); }));
+    EXPECT_TRUE(waitUntil([&] { return recorded().size() >= expected.size(); }));
     deliver("101");
-    EXPECT_TRUE(eventually([&] { return ended.load(); }));
+    EXPECT_TRUE(waitUntil([&] { return ended.load(); }));
     EXPECT_EQ(recorded(), expected);
     EXPECT_FALSE(events.driverOpenFailed());
 }
@@ -99,7 +95,7 @@ TEST_F(FpanelDriverEvents, ShownAndHiddenNotesReachTheDriver) {
     ASSERT_NO_FATAL_FAILURE(startDriver());
     DriverEventThread events(kPanelDevice, recordingRoutines());
     ASSERT_TRUE(events.start());
-    ASSERT_TRUE(eventually([&] { return events.registered(); }));
+    ASSERT_TRUE(waitUntil([&] { return events.registered(); }));
     events.send(driver::DriverControl::PanelShown);
     events.send(driver::DriverControl::PanelHidden);
     EXPECT_TRUE(logged("0x002201A3 panel-shown XQBXMODM"));
@@ -109,7 +105,7 @@ TEST_F(FpanelDriverEvents, ShownAndHiddenNotesReachTheDriver) {
 TEST_F(FpanelDriverEvents, WithoutTheDriverTheFlagIsSetAndTheNextTryRegisters) {
     DriverEventThread events(kPanelDevice, recordingRoutines());
     ASSERT_TRUE(events.start());
-    ASSERT_TRUE(eventually([&] { return events.driverOpenFailed(); }));
+    ASSERT_TRUE(waitUntil([&] { return events.driverOpenFailed(); }));
     EXPECT_FALSE(events.registered());
     // Sent while no device is open: nothing, and no failure.
     events.send(driver::DriverControl::PanelShown);
@@ -118,17 +114,17 @@ TEST_F(FpanelDriverEvents, WithoutTheDriverTheFlagIsSetAndTheNextTryRegisters) {
     EXPECT_TRUE(events.retryIfOpenFailed());
     // A try is under way: a second DCD starts no second thread.
     EXPECT_FALSE(events.retryIfOpenFailed());
-    ASSERT_TRUE(eventually([&] { return events.registered(); }));
+    ASSERT_TRUE(waitUntil([&] { return events.registered(); }));
     EXPECT_FALSE(events.driverOpenFailed());
     deliver("10");
-    EXPECT_TRUE(eventually([&] { return recorded() == std::vector<int>{1}; }));
+    EXPECT_TRUE(waitUntil([&] { return recorded() == std::vector<int>{1}; }));
 }
 
 TEST_F(FpanelDriverEvents, AnUnknownModelHasNoDeviceToOpen) {
     ASSERT_NO_FATAL_FAILURE(startDriver());
     DriverEventThread events("", recordingRoutines());
     ASSERT_TRUE(events.start());
-    EXPECT_TRUE(eventually([&] { return events.driverOpenFailed(); }));
+    EXPECT_TRUE(waitUntil([&] { return events.driverOpenFailed(); }));
 }
 
 TEST_F(FpanelDriverEvents, ARefusedRegistrationEndsTheThreadWithoutRetries) {
@@ -148,20 +144,20 @@ TEST_F(FpanelDriverEvents, ADriverThatGoesAwayIsTriedAgainOnTheNextDcd) {
     ASSERT_NO_FATAL_FAILURE(startDriver());
     DriverEventThread events(kPanelDevice, recordingRoutines());
     ASSERT_TRUE(events.start());
-    ASSERT_TRUE(eventually([&] { return events.registered(); }));
+    ASSERT_TRUE(waitUntil([&] { return events.registered(); }));
     ASSERT_NO_FATAL_FAILURE(stopDriver());
-    EXPECT_TRUE(eventually([&] { return events.driverOpenFailed(); }));
+    EXPECT_TRUE(waitUntil([&] { return events.driverOpenFailed(); }));
     EXPECT_FALSE(events.registered());
     ASSERT_NO_FATAL_FAILURE(startDriver());
     EXPECT_TRUE(events.retryIfOpenFailed());
-    EXPECT_TRUE(eventually([&] { return events.registered(); }));
+    EXPECT_TRUE(waitUntil([&] { return events.registered(); }));
 }
 
 TEST_F(FpanelDriverEvents, StoppingEndsTheWaitAndNoTryFollows) {
     ASSERT_NO_FATAL_FAILURE(startDriver());
     DriverEventThread events(kPanelDevice, recordingRoutines());
     ASSERT_TRUE(events.start());
-    ASSERT_TRUE(eventually([&] { return events.registered(); }));
+    ASSERT_TRUE(waitUntil([&] { return events.registered(); }));
     events.stop();
     EXPECT_FALSE(events.registered());
     EXPECT_FALSE(events.driverOpenFailed());

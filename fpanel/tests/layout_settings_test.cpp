@@ -1,6 +1,7 @@
 // The start-up settings in the registry, the section geometry they lead
 // to, the balloon's outline and text rectangle, and the tray animation.
 
+#include "lumitra/facts/registry.h"
 #include "lumitra/fpanel/balloon_shape.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/fpanel/panel_settings.h"
@@ -64,7 +65,7 @@ class FpanelRegistrySettings : public CleanRegistryTest {};
 TEST_F(FpanelRegistrySettings, WithoutValuesTheDefaultsStand) {
     EXPECT_EQ(readStartupSettings(), StartupSettings{});
     // Reading created the key.
-    EXPECT_TRUE(platform::RegistryKey::open(platform::Hive::CurrentUser, "Software\\Lumitra ISDN"));
+    EXPECT_TRUE(platform::RegistryKey::open(platform::Hive::CurrentUser, facts::kSettingsKey));
 }
 
 TEST_F(FpanelRegistrySettings, OnlyToolsWithM) {
@@ -100,7 +101,7 @@ TEST_F(FpanelRegistrySettings, AMissingProtocolDoesNotReadTheShowValue) {
 
 TEST_F(FpanelRegistrySettings, PanelViewIsWrittenAsOneOrZero) {
     auto view = [] {
-        auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
+        auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, facts::kSettingsKey);
         auto value = key ? key->query("FPANEL View") : std::nullopt;
         return value ? std::optional<std::string>(value->text()) : std::nullopt;
     };

@@ -145,9 +145,9 @@ TEST(FpanelLampCommands, EachLineEventBringsItsLampCommand) {
     const std::pair<uint32_t, int> table[] = {{7, 1014}, {8, 1015}, {9, 1016},  {10, 1},
                                               {11, 1017}, {12, 1018}, {13, 1023}, {14, 1024}};
     for (auto [event, command] : table)
-        EXPECT_EQ(panelCommandForEvent(event), command) << event;
+        EXPECT_EQ(facts::panel_command::forLineEvent(event), command) << event;
     for (uint32_t ignored : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 15u, 50u, 100u, 101u, 102u, 255u})
-        EXPECT_FALSE(panelCommandForEvent(ignored)) << ignored;
+        EXPECT_FALSE(facts::panel_command::forLineEvent(ignored)) << ignored;
 }
 
 // ---- Refresh -------------------------------------------------------------------

@@ -6,10 +6,13 @@
 #include "balloon_tip.h"
 #include "command_relay.h"
 #include "icon_button.h"
+#include "lumitra/facts/registry.h"
+#include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/lamps.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/windows.h"
+#include "lumitra/testsupport/qt_wait.h"
 #include "panel_dialog.h"
 #include "process_root.h"
 #include "system_tray.h"
@@ -38,7 +41,7 @@ QApplication& application() {
 }
 
 std::optional<std::string> panelView() {
-    auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
+    auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, facts::kSettingsKey);
     auto value = key ? key->query("FPANEL View") : std::nullopt;
     return value ? std::optional<std::string>(value->text()) : std::nullopt;
 }
@@ -66,7 +69,7 @@ protected:
         panel->setKeepInView(keepInView);
         panel->initialise();
         panel->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return panel->state().windowStage != WindowStage::BeforeFirstPaint; }));
+        EXPECT_TRUE(testsupport::processEventsUntil([&] { return panel->state().windowStage != WindowStage::BeforeFirstPaint; }));
         return panel;
     }
     std::unique_ptr<PanelDialog> shownPanel() {
@@ -83,7 +86,7 @@ protected:
     // dark lamp.
     static std::map<int, bool> publishedLampsLit() {
         std::map<int, bool> lit;
-        auto window = platform::findWindow(kPanelTitle);
+        auto window = platform::findWindow(facts::kPanelTitle);
         auto controls = window ? platform::listControls(*window) : std::nullopt;
         if (controls)
             for (const platform::ControlInfo& control : *controls)
@@ -100,16 +103,16 @@ protected:
 
 TEST_F(FpanelWindow, TheFirstPaintSendsThePanelToTheTray) {
     auto panel = startedPanel();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->isHidden(); }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return panel->isHidden(); }));
     EXPECT_EQ(panel->state().windowStage, WindowStage::HiddenAfterFirstPaint);
     EXPECT_EQ(panelView(), "1");
-    EXPECT_EQ(panel->windowTitle().toStdString(), kPanelTitle);
+    EXPECT_EQ(panel->windowTitle().toStdString(), facts::kPanelTitle);
     EXPECT_TRUE(effects.empty());
 }
 
 TEST_F(FpanelWindow, WithoutANotificationAreaThePanelStaysInView) {
     auto panel = startedPanel(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->state().windowStage == WindowStage::ShownFromMenu; }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return panel->state().windowStage == WindowStage::ShownFromMenu; }));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->geometry(), QRect(20, 20, 255, 121));
     EXPECT_EQ(effects, std::vector<std::string>{"PanelShown"});
@@ -140,7 +143,7 @@ TEST_F(FpanelWindow, WithOnlyMOnlyTheToolsShowIn255By72) {
     EXPECT_EQ(panel->control(control::kToolsBackground)->pos(), QPoint(0, 19));
     EXPECT_EQ(panel->control(command::kToolConfiguration)->pos(), QPoint(7, 20));
     // Lamp commands still change the state; the hidden lamps stay hidden.
-    panel->handleCommand(command::kDcd);
+    panel->handleCommand(facts::panel_command::kDcd);
     EXPECT_EQ(panel->state().ledState, led::kDcd | led::kB1);
     EXPECT_TRUE(panel->control(1009)->isHidden());
     EXPECT_TRUE(panel->control(1010)->isHidden());
@@ -172,19 +175,19 @@ TEST_F(FpanelWindow, LampImagesFollowTheLampCommands) {
     effects.clear();
     // The DSR lamp shows lit from the start.
     EXPECT_FALSE(lampDark(*panel, Lamp::Dsr));
-    panel->handleCommand(command::kDcd);
+    panel->handleCommand(facts::panel_command::kDcd);
     for (Lamp lamp : {Lamp::Dcd, Lamp::Rts, Lamp::Cts, Lamp::B1})
         EXPECT_FALSE(lampDark(*panel, lamp)) << lampInfo(lamp).name;
     EXPECT_TRUE(lampDark(*panel, Lamp::B2));
     EXPECT_TRUE(panel->activityTimerActive());
-    panel->handleCommand(command::kRx);
+    panel->handleCommand(facts::panel_command::kRx);
     EXPECT_FALSE(lampDark(*panel, Lamp::Rx));
-    panel->handleCommand(command::kTx);
+    panel->handleCommand(facts::panel_command::kTx);
     EXPECT_TRUE(lampDark(*panel, Lamp::Rx));
     EXPECT_FALSE(lampDark(*panel, Lamp::Tx));
-    panel->handleCommand(command::kErr);
+    panel->handleCommand(facts::panel_command::kErr);
     EXPECT_FALSE(lampDark(*panel, Lamp::Err));
-    panel->handleCommand(command::kOff);
+    panel->handleCommand(facts::panel_command::kOff);
     for (Lamp lamp : {Lamp::Dcd, Lamp::Rts, Lamp::Cts, Lamp::B1, Lamp::Rx, Lamp::Tx})
         EXPECT_TRUE(lampDark(*panel, lamp)) << lampInfo(lamp).name;
     // ERR outlives the connection.
@@ -196,25 +199,25 @@ TEST_F(FpanelWindow, LampImagesFollowTheLampCommands) {
 TEST_F(FpanelWindow, BeforeTheFirstPaintConnectionLampsWaitForTheNextRepaint) {
     auto panel = std::make_unique<PanelDialog>(hooks);
     panel->initialise();
-    panel->handleCommand(command::kDcd);
+    panel->handleCommand(facts::panel_command::kDcd);
     EXPECT_EQ(panel->state().ledState, led::kDcd | led::kB1);
     EXPECT_TRUE(lampDark(*panel, Lamp::Dcd));
-    panel->handleCommand(command::kRx);
+    panel->handleCommand(facts::panel_command::kRx);
     EXPECT_FALSE(lampDark(*panel, Lamp::Rx));
     // The first paint hides the window, and that repaints the current group.
     panel->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->state().windowStage != WindowStage::BeforeFirstPaint; }));
-    panel->handleCommand(command::kDcd);
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return panel->state().windowStage != WindowStage::BeforeFirstPaint; }));
+    panel->handleCommand(facts::panel_command::kDcd);
     EXPECT_FALSE(lampDark(*panel, Lamp::Dcd));
 }
 
 TEST_F(FpanelWindow, ThePublishedWindowReportsTheLamps) {
     auto panel = startedPanel();
-    auto window = platform::findWindow(kPanelTitle);
+    auto window = platform::findWindow(facts::kPanelTitle);
     ASSERT_TRUE(window);
-    ASSERT_EQ(platform::sendCommand(*window, command::kDcd), platform::WindowError::None);
-    ASSERT_EQ(platform::sendCommand(*window, command::kRes), platform::WindowError::None);
-    ASSERT_EQ(platform::sendCommand(*window, command::kTx), platform::WindowError::None);
+    ASSERT_EQ(platform::sendCommand(*window, facts::panel_command::kDcd), platform::WindowError::None);
+    ASSERT_EQ(platform::sendCommand(*window, facts::panel_command::kRes), platform::WindowError::None);
+    ASSERT_EQ(platform::sendCommand(*window, facts::panel_command::kTx), platform::WindowError::None);
     const std::map<int, bool> expected{{1009, true}, {1010, false}, {1011, true},  {1012, false}, {1019, true},
                                        {1020, true}, {1013, true},  {1029, true}, {1030, true}};
     EXPECT_EQ(publishedLampsLit(), expected);
@@ -223,8 +226,8 @@ TEST_F(FpanelWindow, ThePublishedWindowReportsTheLamps) {
 
 TEST_F(FpanelWindow, HidingAndShowingKeepLampsAndPlace) {
     auto panel = shownPanel();
-    panel->handleCommand(command::kDcd);
-    panel->handleCommand(command::kRx);
+    panel->handleCommand(facts::panel_command::kDcd);
+    panel->handleCommand(facts::panel_command::kRx);
     panel->move(100, 120);
     const QPoint placed = panel->pos();
     panel->handleCommand(command::kHidePanel);
@@ -292,7 +295,7 @@ TEST_F(FpanelWindow, TheTipFollowsThePointerOverAToolAndAPressHidesIt) {
     BalloonTip* tip = panel->balloonTip();
     const QPoint inside(10, 12);
     QTest::mouseMove(firmware, inside);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->currentText(), QStringLiteral("펌웨어수정"));
     EXPECT_EQ(tip->currentTool(), firmware);
     EXPECT_EQ(tip->geometry(), QRect(firmware->mapToGlobal(inside), QSize(150, 20)));
@@ -307,10 +310,10 @@ TEST_F(FpanelWindow, TheTipGoesWhenThePointerLeavesTheTool) {
     auto panel = shownPanel();
     BalloonTip* tip = panel->balloonTip();
     QTest::mouseMove(panel->control(command::kToolDriverRemover), QPoint(5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->currentText(), QStringLiteral("드라이버제거"));
     QTest::mouseMove(panel.get(), panel->control(1009)->pos() + QPoint(2, 1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tip->isHidden(); }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return tip->isHidden(); }));
     // The unused tool and the lamps have no tip.
     EXPECT_FALSE(tip->addTool(panel->control(command::kToolDriverRemover), QStringLiteral("x")));
 }
@@ -319,7 +322,7 @@ TEST_F(FpanelWindow, AKeyHidesTheTip) {
     auto panel = shownPanel();
     BalloonTip* tip = panel->balloonTip();
     QTest::mouseMove(panel->control(command::kToolInstallationCheck), QPoint(5, 5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tip->isVisible(); }));
+    ASSERT_TRUE(testsupport::processEventsUntil([&] { return tip->isVisible(); }));
     EXPECT_EQ(tip->currentText(), QStringLiteral(" 설치 확인"));
     QTest::keyClick(panel.get(), Qt::Key_A);
     EXPECT_TRUE(tip->isHidden());
@@ -385,10 +388,10 @@ TEST_F(FpanelWindow, IconButtonsFollowThePointerWhileTheProgramIsActive) {
         GTEST_SKIP() << "this platform does not activate windows";
     IconButton* button = panel->iconButton(command::kToolDriverRemover);
     QTest::mouseMove(button, QPoint(5, 5));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button->pointerOver(); }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return button->pointerOver(); }));
     EXPECT_EQ(QWidget::mouseGrabber(), button);
     QTest::mouseMove(panel.get(), QPoint(200, 10));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !button->pointerOver(); }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return !button->pointerOver(); }));
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
@@ -397,7 +400,7 @@ TEST_F(FpanelWindow, IconButtonsFollowThePointerWhileTheProgramIsActive) {
 TEST_F(FpanelWindow, TheTrayMenuHasItsItemsAndDefault) {
     auto panel = startedPanel();
     std::vector<int> sent;
-    CSystemTray tray(panel.get(), [&](int id) { sent.push_back(id); });
+    TrayIcon tray(panel.get(), [&](int id) { sent.push_back(id); });
     tray.setDefaultMenuItem(3, true);
     auto menu = tray.createMenu(panel.get());
     const std::vector<std::pair<int, QString>> expected{
@@ -424,15 +427,26 @@ TEST_F(FpanelWindow, TheTrayMenuHasItsItemsAndDefault) {
 }
 
 TEST_F(FpanelWindow, ADoubleClickShowsThePanelAsTheMenuItemDoes) {
+    // Another window has the focus when the user turns to the tray.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    if (!QTest::qWaitForWindowActive(&elsewhere))
+        GTEST_SKIP() << "this platform does not activate windows";
+
     auto byMenu = startedPanel();
     byMenu->handleCommand(command::kShowPanel);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(byMenu.get())) << "the menu's show activates the panel";
     const QRect menuGeometry = byMenu->geometry();
     byMenu.reset();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
     auto byClick = startedPanel();
-    CSystemTray tray(byClick.get(), [&](int id) { byClick->handleCommand(id); });
+    TrayIcon tray(byClick.get(), [&](int id) { byClick->handleCommand(id); });
     tray.setDefaultMenuItem(3, true);
     tray.notify(QSystemTrayIcon::DoubleClick);
     EXPECT_TRUE(byClick->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(byClick.get())) << "the double-click's show activates the panel";
     EXPECT_EQ(byClick->geometry(), menuGeometry);
     EXPECT_EQ(byClick->state().windowStage, WindowStage::ShownFromMenu);
 }
@@ -441,8 +455,8 @@ TEST_F(FpanelWindow, WithoutANotificationAreaTheTrayIconCannotBeAdded) {
     if (QSystemTrayIcon::isSystemTrayAvailable())
         GTEST_SKIP() << "this desktop has a notification area";
     auto panel = startedPanel();
-    CSystemTray tray(panel.get(), {});
-    EXPECT_FALSE(tray.create(QStringLiteral("Lumitra 관리자"), 128));
+    TrayIcon tray(panel.get(), {});
+    EXPECT_FALSE(tray.create(QString::fromUtf8(facts::kPanelTitle.data(), qsizetype(facts::kPanelTitle.size())), 128));
     EXPECT_FALSE(tray.enabled());
     tray.startAnimation();
     EXPECT_FALSE(tray.animating());
@@ -458,10 +472,10 @@ TEST_F(FpanelWindow, TheRelayRunsCommandsOnTheWindowThreadAndWaits) {
     });
     std::atomic<int> handled{0};
     std::thread sender([&] {
-        for (int id : {command::kDcd, command::kRx})
+        for (int id : {facts::panel_command::kDcd, facts::panel_command::kRx})
             handled += relay.send(id) ? 1 : 0;
     });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return handled == 2; }));
+    EXPECT_TRUE(testsupport::processEventsUntil([&] { return handled == 2; }));
     sender.join();
     EXPECT_EQ(panel->state().ledState, led::kDcd | led::kB1 | led::kRx);
 }
@@ -473,7 +487,7 @@ TEST_F(FpanelWindow, ClosingTheRelayReleasesAWaitingSender) {
     std::atomic<bool> result{true};
     // The window thread does not run its events while the sender waits.
     std::thread sender([&] {
-        result = relay.send(command::kDcd, std::chrono::milliseconds(60000));
+        result = relay.send(facts::panel_command::kDcd, std::chrono::milliseconds(60000));
         done = true;
     });
     std::this_thread::yield();
@@ -483,7 +497,7 @@ TEST_F(FpanelWindow, ClosingTheRelayReleasesAWaitingSender) {
     EXPECT_FALSE(result);
     QApplication::processEvents();
     EXPECT_EQ(panel->state().ledState, 0);
-    EXPECT_FALSE(relay.send(command::kDcd));
+    EXPECT_FALSE(relay.send(facts::panel_command::kDcd));
 }
 
 } // namespace

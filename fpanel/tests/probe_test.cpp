@@ -5,12 +5,15 @@
 
 #include "lumitra/devicelink/port_channel.h"
 #include "lumitra/devicelink/trace.h"
+#include "lumitra/facts/link_agent.h"
+#include "lumitra/facts/registry.h"
 #include "lumitra/fpanel/panel_probe.h"
 #include "lumitra/fpanel/tool_launcher.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
 #include "lumitra/platform/windows.h"
+#include "lumitra/testsupport/files.h"
 #include "process_root.h"
 #include "termsim_client.h"
 
@@ -27,13 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::installTerminal;
 using testing::processRoot;
-
-std::string fileText(const std::filesystem::path& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using testsupport::fileText;
 
 // A window nobody handles, standing for another program's window.
 class SilentWindow : public platform::WindowHandler {
@@ -107,7 +104,7 @@ TEST_F(FpanelProbe, StartupCheckCannotOpenAPortHeldElsewhereOrUnknown) {
         ASSERT_TRUE(holder);
         EXPECT_FALSE(runStartupCheck(&window).portOpened);
     }
-    platform::deleteRegistryKey(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
+    platform::deleteRegistryKey(platform::Hive::CurrentUser, facts::kSettingsKey);
     EXPECT_FALSE(runStartupCheck(&window).portOpened);
 }
 
@@ -157,7 +154,7 @@ TEST_F(FpanelProbe, ProbeWithoutAKnownTerminalFailsAtTheLookup) {
     EXPECT_EQ(traceText(), "ret111:GetComId\n");
     EXPECT_EQ(model.modelNumber, 0);
     EXPECT_TRUE(model.driverDeviceName.empty());
-    testing::setPanelValue("Connected TA", "999");
+    testing::setPanelValue(facts::kConnectedTaValue, "999");
     EXPECT_FALSE(PanelProbe(model));
     EXPECT_EQ(traceText(), "ret111:GetComId\n");
 }
@@ -165,7 +162,7 @@ TEST_F(FpanelProbe, ProbeWithoutAKnownTerminalFailsAtTheLookup) {
 TEST_F(FpanelProbe, WhileTheLinkAgentRunsTheProbePassesWithoutThePort) {
     ASSERT_NO_FATAL_FAILURE(startTerminal());
     ASSERT_TRUE(terminal->fault("silence on"));
-    platform::PublishedWindow agent("xqbxbacp", std::make_shared<SilentWindow>());
+    platform::PublishedWindow agent(std::string(facts::kAgentTitleQbx320d), std::make_shared<SilentWindow>());
     EXPECT_TRUE(LinkAgentRunning(8));
     EXPECT_TRUE(PanelProbe(model));
     EXPECT_EQ(traceText(), "");
@@ -177,7 +174,7 @@ TEST_F(FpanelProbe, TheAgentsTitleFollowsTheModel) {
         {9, "qbxbacp"}, {8, "xqbxbacp"}, {7, "sqbxbacp"}, {5, "sqbxbacp"}, {6, "sqbxbacp"}, {0, "sqbxbacp"}};
     for (auto [number, title] : titles)
         EXPECT_EQ(linkAgentTitleFor(number), title) << number;
-    platform::PublishedWindow agent("sqbxbacp", std::make_shared<SilentWindow>());
+    platform::PublishedWindow agent(std::string(facts::kAgentTitleOther), std::make_shared<SilentWindow>());
     EXPECT_TRUE(LinkAgentRunning(7));
     EXPECT_FALSE(LinkAgentRunning(9));
 }
@@ -219,7 +216,7 @@ TEST_F(FpanelProbe, ModelLookupGivesTheModelNumberAndDriverDevice) {
                         {"190", 5, "\\\\.\\IQBXMODM"},
                         {"150", 6, "\\\\.\\DQBXMODM"}};
     for (const Row& row : rows) {
-        testing::setPanelValue("Connected TA", row.code);
+        testing::setPanelValue(facts::kConnectedTaValue, row.code);
         PanelModel looked;
         lookUpModel(looked);
         EXPECT_EQ(looked.modelNumber, row.number) << row.code;
@@ -228,7 +225,7 @@ TEST_F(FpanelProbe, ModelLookupGivesTheModelNumberAndDriverDevice) {
     // An unknown code leaves the model as it was.
     PanelModel known{.modelNumber = 9, .hardwareKey = "k", .driverDeviceName = "\\\\.\\SQBXMODM"};
     for (const char* unknown : {"3300", "999", ""}) {
-        testing::setPanelValue("Connected TA", unknown);
+        testing::setPanelValue(facts::kConnectedTaValue, unknown);
         lookUpModel(known);
         EXPECT_EQ(known.modelNumber, 9) << unknown;
         EXPECT_EQ(known.driverDeviceName, "\\\\.\\SQBXMODM") << unknown;

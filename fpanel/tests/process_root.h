@@ -1,9 +1,10 @@
 #pragma once
-// The environment of an in-process test binary: a fresh temporary root for
-// the whole process (LUMITRA_ROOT, set before anything uses it), removed at
-// the end, and a fixture that clears the registry values the panel reads, so
-// each test starts from the same registry also when several run in one
-// process.
+// The environment of an in-process test binary, testsupport's fresh
+// temporary root for the whole process, and a fixture that clears the
+// registry values the panel reads, so each test starts from the same registry
+// also when several run in one process.
+
+#include "lumitra/testsupport/temporary_root.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,8 @@
 
 namespace lumitra::fpanel::testing {
 
-// The root of this test process's environment.
-const std::filesystem::path& processRoot();
+// The root of this test process's environment (testsupport's).
+inline const std::filesystem::path& processRoot() { return testsupport::temporaryRoot(); }
 
 // Clears HKEY_CURRENT_USER\Software\Lumitra ISDN and the terminals' hardware
 // keys before each test.

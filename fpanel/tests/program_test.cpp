@@ -4,7 +4,10 @@
 // commands light (read from the published window), the end on event 101,
 // the tools it starts, one copy at a time, and its failures at start.
 
-#include "child_process.h"
+#include "lumitra/facts/link_agent.h"
+#include "lumitra/facts/registry.h"
+#include "lumitra/facts/texts.h"
+#include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/lamps.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/platform/device.h"
@@ -12,6 +15,9 @@
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
 #include "lumitra/platform/windows.h"
+#include "lumitra/testsupport/child_process.h"
+#include "lumitra/testsupport/files.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "termsim_client.h"
 
 #include <gtest/gtest.h>
@@ -29,28 +35,14 @@ namespace lumitra::fpanel {
 namespace {
 
 using namespace led;
-using testing::ChildProcess;
-using testing::eventually;
+using testsupport::builtProgram;
+using testsupport::ChildProcess;
+using testsupport::fileLines;
+using testsupport::fileText;
+using testsupport::TemporaryRoot;
+using testsupport::waitUntil;
 
 namespace fs = std::filesystem;
-
-class TemporaryRoot {
-public:
-    TemporaryRoot() {
-        std::string pattern = (fs::temp_directory_path() / "fpanel-program-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            path_ = pattern;
-    }
-    ~TemporaryRoot() {
-        std::error_code ignored;
-        if (!path_.empty())
-            fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // What the published window's lamp images say: an image that is shown is a
 // dark lamp.
@@ -81,17 +73,15 @@ protected:
         ::setenv("LUMITRA_DEBUG", "1", 1);
         if (platform::Environment::current().root() != fs::path(root.path()).lexically_normal())
             GTEST_SKIP() << "these tests need a process each (ctest runs them so)";
-        outputs = root.path() / "test-output";
-        fs::create_directories(outputs);
     }
 
     std::unique_ptr<ChildProcess> start(const fs::path& program, const std::vector<std::string>& arguments = {}) {
-        auto child = std::make_unique<ChildProcess>(program, arguments, outputs);
+        auto child = std::make_unique<ChildProcess>(program.string(), arguments);
         EXPECT_TRUE(child->started()) << program;
         return child;
     }
-    testing::RunResult run(const std::string& name, const std::vector<std::string>& arguments) {
-        return testing::runToEnd(testing::builtProgram(name), arguments, outputs);
+    testsupport::RunResult run(const std::string& name, const std::vector<std::string>& arguments) {
+        return testsupport::runToEnd(name, arguments);
     }
 
     // The terminal: a QBX320D simulated as COM2, installed as its
@@ -108,18 +98,18 @@ protected:
     }
 
     void startDriver() {
-        driver = start(testing::builtProgram("vmodemd"), {"serve"});
-        ASSERT_TRUE(eventually([] { return platform::Device::open("\\\\.\\VMODEMD") != nullptr; }))
+        driver = start(builtProgram("vmodemd"), {"serve"});
+        ASSERT_TRUE(waitUntil([] { return platform::Device::open("\\\\.\\VMODEMD") != nullptr; }))
             << driver->standardError();
     }
 
     void startAgent() {
-        agent = start(testing::builtProgram("qbxbacp"));
+        agent = start(builtProgram("qbxbacp"));
         ASSERT_TRUE(awaitLog("0x00220007 register-agent SQBXMODM"));
-        ASSERT_TRUE(eventually([] { return platform::findWindow("xqbxbacp").has_value(); }));
+        ASSERT_TRUE(waitUntil([] { return platform::findWindow(facts::kAgentTitleQbx320d).has_value(); }));
     }
 
-    std::unique_ptr<ChildProcess> startPanel(const fs::path& program = testing::builtProgram("fpanel")) {
+    std::unique_ptr<ChildProcess> startPanel(const fs::path& program = builtProgram("fpanel")) {
         return start(program);
     }
 
@@ -127,9 +117,9 @@ protected:
     // published with its lamps.
     std::optional<platform::WindowRef> awaitPanelWindow() {
         std::optional<platform::WindowRef> found;
-        eventually([&] {
+        waitUntil([&] {
             for (const platform::WindowRef& window : platform::listWindows())
-                if (window.title == kPanelTitle && publishedLamps(window)) {
+                if (window.title == facts::kPanelTitle && publishedLamps(window)) {
                     found = window;
                     return true;
                 }
@@ -151,8 +141,8 @@ protected:
 
     fs::path driverLog() const { return root.path() / "run" / "vmodemd.log"; }
     bool awaitLog(const std::string& line) {
-        return eventually([&] {
-            auto lines = testing::fileLines(driverLog());
+        return waitUntil([&] {
+            auto lines = fileLines(driverLog());
             return std::find(lines.begin(), lines.end(), line) != lines.end();
         });
     }
@@ -168,11 +158,11 @@ protected:
     // lamp always reads lit.
     bool awaitLamps(const platform::WindowRef& window, LedState expected) {
         const LedState reading = static_cast<LedState>(expected | kDsr);
-        return eventually([&] { return publishedLamps(window) == reading; });
+        return waitUntil([&] { return publishedLamps(window) == reading; });
     }
 
     std::optional<std::string> panelValue(const std::string& name) {
-        auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
+        auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, facts::kSettingsKey);
         auto value = key ? key->query(name) : std::nullopt;
         return value ? std::optional<std::string>(value->text()) : std::nullopt;
     }
@@ -184,11 +174,10 @@ protected:
         std::ofstream(path) << "#!/bin/sh\necho \"$0\" >> \"$LUMITRA_ROOT/started.txt\"\n";
         fs::permissions(path, fs::perms::owner_all);
     }
-    std::vector<std::string> started() const { return testing::fileLines(root.path() / "started.txt"); }
+    std::vector<std::string> started() const { return fileLines(root.path() / "started.txt"); }
 
     // Declared first, so it goes last, after every child has been ended.
     TemporaryRoot root;
-    fs::path outputs;
     std::unique_ptr<termsim::Simulator> terminal;
     std::unique_ptr<ChildProcess> driver;
     std::unique_ptr<ChildProcess> agent;
@@ -201,7 +190,7 @@ TEST_F(FpanelProgram, StartsWhenTheTerminalAnswersAndRegistersWithItsDriver) {
     ASSERT_NO_FATAL_FAILURE(startTerminal());
     ASSERT_NO_FATAL_FAILURE(startDriver());
     const platform::WindowRef window = runningPanel();
-    EXPECT_EQ(testing::fileText(traceFile()), "PortName=COM2\nAttachedTo=COM2\nsetupcom success\nEnd Debug\n");
+    EXPECT_EQ(fileText(traceFile()), "PortName=COM2\nAttachedTo=COM2\nsetupcom success\nEnd Debug\n");
     EXPECT_EQ(panelValue("FPANEL View"), "1");
     EXPECT_TRUE(awaitLamps(window, 0));
     EXPECT_TRUE(panel->running());
@@ -212,13 +201,14 @@ TEST_F(FpanelProgram, ASilentTerminalGivesMessage57666) {
     ASSERT_TRUE(terminal->fault("silence on"));
     panel = startPanel();
     std::optional<std::string> text;
-    ASSERT_TRUE(eventually([&] {
-        auto box = platform::findWindow(kPanelTitle);
+    ASSERT_TRUE(waitUntil([&] {
+        auto box = platform::findWindow(facts::kPanelTitle);
         text = box ? platform::controlText(*box, {0, platform::kIdMessageText}) : std::nullopt;
         return text.has_value();
     })) << panel->standardError();
-    EXPECT_EQ(*text, text::kPortBusyMessage);
-    ASSERT_EQ(platform::sendCommand(*platform::findWindow(kPanelTitle), platform::kIdOk), platform::WindowError::None);
+    EXPECT_EQ(*text, facts::kPortBusyText);
+    ASSERT_EQ(platform::sendCommand(*platform::findWindow(facts::kPanelTitle), platform::kIdOk),
+              platform::WindowError::None);
     EXPECT_EQ(panel->waitForExit(), 0);
     EXPECT_FALSE(fs::exists(traceFile()));
 }
@@ -240,8 +230,8 @@ TEST_F(FpanelProgram, AProbeWithoutOkEndsThePanel) {
     ASSERT_TRUE(terminal->fault("garbage 3"));
     panel = startPanel();
     EXPECT_EQ(panel->waitForExit(), 0);
-    EXPECT_NE(testing::fileText(traceFile()).find("read Fail"), std::string::npos);
-    EXPECT_FALSE(platform::findWindow(kPanelTitle));
+    EXPECT_NE(fileText(traceFile()).find("read Fail"), std::string::npos);
+    EXPECT_FALSE(platform::findWindow(facts::kPanelTitle));
 }
 
 TEST_F(FpanelProgram, WhileTheAgentRunsTheProbeLeavesThePortAlone) {
@@ -250,7 +240,7 @@ TEST_F(FpanelProgram, WhileTheAgentRunsTheProbeLeavesThePortAlone) {
     ASSERT_NO_FATAL_FAILURE(startAgent());
     ASSERT_TRUE(terminal->fault("garbage 3"));
     runningPanel();
-    EXPECT_EQ(testing::fileText(traceFile()), "");
+    EXPECT_EQ(fileText(traceFile()), "");
 }
 
 TEST_F(FpanelProgram, ASecondCopyEndsAtOnce) {
@@ -262,7 +252,7 @@ TEST_F(FpanelProgram, ASecondCopyEndsAtOnce) {
     EXPECT_TRUE(panel->running());
     const auto windows = platform::listWindows();
     EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
-                            [](const platform::WindowRef& window) { return window.title == kPanelTitle; }),
+                            [](const platform::WindowRef& window) { return window.title == facts::kPanelTitle; }),
               1);
 }
 
@@ -409,7 +399,7 @@ TEST_F(FpanelProgram, Event101EndsThePanelWithCodeZero) {
     deliver("101");
     EXPECT_EQ(panel->waitForExit(), 0);
     EXPECT_EQ(panelValue("FPANEL View"), "0");
-    EXPECT_FALSE(platform::findWindow(kPanelTitle));
+    EXPECT_FALSE(platform::findWindow(facts::kPanelTitle));
 }
 
 TEST_F(FpanelProgram, MenuExitEndsThePanel) {
@@ -431,13 +421,13 @@ TEST_F(FpanelProgram, HidingAndShowingTellTheDriverAndTheRegistry) {
     EXPECT_EQ(panelValue("FPANEL View"), "0");
     EXPECT_TRUE(awaitLog("0x002201A7 panel-hidden XQBXMODM"));
     auto shown = [&] {
-        const auto lines = testing::fileLines(driverLog());
+        const auto lines = fileLines(driverLog());
         return std::count(lines.begin(), lines.end(), "0x002201A3 panel-shown XQBXMODM");
     };
     const auto shownBefore = shown();
     ASSERT_EQ(platform::sendCommand(window, command::kShowPanel), platform::WindowError::None);
     EXPECT_EQ(panelValue("FPANEL View"), "1");
-    EXPECT_TRUE(eventually([&] { return shown() > shownBefore; }));
+    EXPECT_TRUE(waitUntil([&] { return shown() > shownBefore; }));
     // Closing the window hides it; the program goes on.
     EXPECT_EQ(platform::closeWindow(window), platform::WindowError::None);
     EXPECT_EQ(panelValue("FPANEL View"), "0");
@@ -465,7 +455,7 @@ TEST_F(FpanelProgram, ToolButtonsStartTheirPrograms) {
     const fs::path panelDirectory = root.path() / "drive_c" / "PANEL";
     const fs::path tools = root.path() / "drive_c" / "SQBXISDN";
     fs::create_directories(panelDirectory);
-    fs::copy_file(testing::builtProgram("fpanel"), panelDirectory / "FPANEL.EXE");
+    fs::copy_file(builtProgram("fpanel"), panelDirectory / "FPANEL.EXE");
     putMarker(panelDirectory / "SQBXDSET.EXE");
     for (const char* tool : {"WLOAD30D.EXE", "DRVPURGE.EXE", "QBXCHECK.EXE", "SQBXDSET.EXE"})
         putMarker(tools / tool);
@@ -487,7 +477,7 @@ TEST_F(FpanelProgram, ToolButtonsStartTheirPrograms) {
         if (program.empty())
             continue;
         expected.push_back(program.string());
-        EXPECT_TRUE(eventually([&] { return started().size() == expected.size(); })) << button;
+        EXPECT_TRUE(waitUntil([&] { return started().size() == expected.size(); })) << button;
     }
     EXPECT_EQ(started(), expected);
 }

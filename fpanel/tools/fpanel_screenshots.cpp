@@ -9,6 +9,8 @@
 #include "about_dialog.h"
 #include "artwork.h"
 #include "balloon_tip.h"
+#include "lumitra/facts/registry.h"
+#include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/platform/registry.h"
 #include "panel_dialog.h"
@@ -51,7 +53,7 @@ bool exposed(QWidget* window) {
 }
 
 void setShowValue(const char* show) {
-    auto key = platform::RegistryKey::create(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
+    auto key = platform::RegistryKey::create(platform::Hive::CurrentUser, lumitra::facts::kSettingsKey);
     if (key)
         key->set("FPANELPANEL Show", platform::RegistryValue::string(show));
 }
@@ -74,10 +76,13 @@ std::unique_ptr<PanelDialog> panelWith(const char* show, std::initializer_list<i
 bool panelPictures() {
     bool ok = true;
     ok &= save(panelWith("EM", {})->grab(), "fpanel-lamps-dark.png");
-    const auto call = {command::kDcd, command::kDsr, command::kRes, command::kRx, command::kErr};
+    const auto call = {lumitra::facts::panel_command::kDcd, lumitra::facts::panel_command::kDsr,
+                       lumitra::facts::panel_command::kRes, lumitra::facts::panel_command::kRx,
+                       lumitra::facts::panel_command::kErr};
     ok &= save(panelWith("EM", call)->grab(), "fpanel-lamps-lit.png");
     ok &= save(panelWith("M", {})->grab(), "fpanel-sections-tools.png");
-    ok &= save(panelWith("E", {command::kDcd, command::kTx})->grab(), "fpanel-sections-lcd.png");
+    ok &= save(panelWith("E", {lumitra::facts::panel_command::kDcd, lumitra::facts::panel_command::kTx})->grab(),
+               "fpanel-sections-lcd.png");
     return ok;
 }
 
@@ -109,8 +114,8 @@ bool tipPicture() {
 
 bool trayMenuPicture() {
     auto panel = panelWith("EM", {});
-    CSystemTray tray(panel.get(), {});
-    tray.setDefaultMenuItem(CSystemTray::kDefaultMenuPosition, true);
+    TrayIcon tray(panel.get(), {});
+    tray.setDefaultMenuItem(TrayIcon::kDefaultMenuPosition, true);
     std::unique_ptr<QMenu> menu = tray.createMenu(nullptr);
     menu->popup(QPoint(40, 40));
     if (!exposed(menu.get()))

@@ -4,6 +4,7 @@
 #include "artwork.h"
 #include "balloon_tip.h"
 #include "icon_button.h"
+#include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/fpanel/section_layout.h"
 #include "lumitra/fpanel/tool_launcher.h"
@@ -42,8 +43,9 @@ constexpr QPoint kFirstShownPosition{20, 20};
 
 // The hidden buttons that take the lamp commands and the end of the panel,
 // in the template's order.
-constexpr int kHiddenButtons[] = {command::kDsr, command::kRx,  command::kErr, command::kOff, command::kDcd,
-                                  command::kEndPanel, command::kTx, command::kRes, command::kSus};
+constexpr int kHiddenButtons[] = {facts::panel_command::kDsr, facts::panel_command::kRx,  facts::panel_command::kErr,
+                                  facts::panel_command::kOff, facts::panel_command::kDcd, command::kEndPanel,
+                                  facts::panel_command::kTx,  facts::panel_command::kRes, facts::panel_command::kSus};
 
 // The icons of an icon button: under the pointer or pressed / otherwise.
 struct ButtonIcons {
@@ -189,7 +191,7 @@ IconButton* PanelDialog::addIconButton(int id, int overIcon, int normalIcon, QPo
 void PanelDialog::addHiddenButton(int id) {
     auto* button = new QPushButton(this);
     button->setAutoDefault(false);
-    button->setDefault(id == command::kDcd);
+    button->setDefault(id == facts::panel_command::kDcd);
     button->hide();
     qt::setControlId(button, id);
     controls_.insert(id, button);
@@ -201,7 +203,7 @@ IconButton* PanelDialog::iconButton(int id) const { return dynamic_cast<IconButt
 // ---- Initialisation ------------------------------------------------------------
 
 void PanelDialog::initialise() {
-    setWindowTitle(fromUtf8(kPanelTitle));
+    setWindowTitle(fromUtf8(facts::kPanelTitle));
     addTooltips();
     setWindowIcon(artwork::programIcon());
     const int screenWidth = screen() ? screen()->geometry().width() : 0;
@@ -367,7 +369,7 @@ void PanelDialog::refresh(LedState changed) {
 
 // ---- Visibility and ending -----------------------------------------------------
 
-void PanelDialog::showPanel() {
+void PanelDialog::showPanel(Activation activation) {
     writePanelView(true);
     // The first showing places the panel; later ones keep it where the user
     // left it. A showing before the first paint counts as the first one.
@@ -379,6 +381,10 @@ void PanelDialog::showPanel() {
     if (hooks_.driverControl)
         hooks_.driverControl(driver::DriverControl::PanelShown);
     show();
+    if (activation == Activation::Activate) {
+        raise();
+        activateWindow();
+    }
 }
 
 void PanelDialog::hidePanel() {
@@ -413,7 +419,7 @@ void PanelDialog::afterFirstPaint() {
     state_.windowStage = WindowStage::HiddenAfterFirstPaint;
     hide();
     if (keepInView_)
-        showPanel();
+        showPanel(Activation::KeepFocusElsewhere);
 }
 
 // ---- Events --------------------------------------------------------------------
@@ -446,7 +452,7 @@ void PanelDialog::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         // The hidden DCD button is the default button.
-        static_cast<QPushButton*>(control(command::kDcd))->click();
+        static_cast<QPushButton*>(control(facts::panel_command::kDcd))->click();
         event->accept();
         return;
     default:

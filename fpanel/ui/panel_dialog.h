@@ -62,9 +62,13 @@ public:
     // Every command of the window. False for ids the panel does not know.
     bool handleCommand(int id);
 
-    // Tray menu "Lumitra 관리자 보기", the close button, menu "마침", and
-    // the end of the panel (command 2, driver event 101).
-    void showPanel();
+    // Tray menu "Lumitra 관리자 보기" (and the double-click on the icon),
+    // the close button, menu "마침", and the end of the panel (command 2,
+    // driver event 101). Showing from the tray activates the panel, so its
+    // icons follow the pointer and Enter and Esc work at once; the panel that
+    // stays in view for want of a tray is shown without taking the focus.
+    enum class Activation { Activate, KeepFocusElsewhere };
+    void showPanel(Activation activation = Activation::Activate);
     void hidePanel();
     void exitPanel();
     void endPanel();

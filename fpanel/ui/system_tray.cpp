@@ -35,20 +35,20 @@ constexpr std::array<int, 2> kAnimationIcons{artwork::icon::kAnimationFirst, art
 
 } // namespace
 
-CSystemTray::CSystemTray(QWidget* mainWindow, std::function<void(int)> sendCommand)
+TrayIcon::TrayIcon(QWidget* mainWindow, std::function<void(int)> sendCommand)
     : mainWindow_(mainWindow), sendCommand_(std::move(sendCommand)) {
     animationTimer_.setInterval(static_cast<int>(kTrayAnimationStep.count()));
     connect(&animationTimer_, &QTimer::timeout, this, [this] { onAnimationTick(); });
     animation_.loadIcons(static_cast<int>(kAnimationIcons.size()));
 }
 
-CSystemTray::~CSystemTray() {
+TrayIcon::~TrayIcon() {
     animationTimer_.stop();
     if (icon_ && enabled_)
         icon_->hide();
 }
 
-bool CSystemTray::create(const QString& tip, int icon) {
+bool TrayIcon::create(const QString& tip, int icon) {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return false;
     icon_ = std::make_unique<QSystemTrayIcon>(artwork::programIcon(icon));
@@ -62,19 +62,19 @@ bool CSystemTray::create(const QString& tip, int icon) {
     return true;
 }
 
-void CSystemTray::setIcon(int iconId) {
+void TrayIcon::setIcon(int iconId) {
     if (!enabled_)
         return;
     shownIconId_ = iconId;
     icon_->setIcon(artwork::programIcon(iconId));
 }
 
-void CSystemTray::setDefaultMenuItem(int item, bool byPosition) {
+void TrayIcon::setDefaultMenuItem(int item, bool byPosition) {
     defaultItem_ = item;
     defaultByPosition_ = byPosition;
 }
 
-int CSystemTray::defaultCommand() const {
+int TrayIcon::defaultCommand() const {
     if (!defaultByPosition_)
         return defaultItem_;
     if (defaultItem_ < 0 || defaultItem_ >= static_cast<int>(kMenuItems.size()))
@@ -82,7 +82,7 @@ int CSystemTray::defaultCommand() const {
     return kMenuItems[static_cast<size_t>(defaultItem_)].id;
 }
 
-std::unique_ptr<QMenu> CSystemTray::createMenu(QWidget* parent) const {
+std::unique_ptr<QMenu> TrayIcon::createMenu(QWidget* parent) const {
     auto menu = std::make_unique<QMenu>(parent);
     const int defaultId = defaultCommand();
     for (const MenuItem& item : kMenuItems) {
@@ -99,7 +99,7 @@ std::unique_ptr<QMenu> CSystemTray::createMenu(QWidget* parent) const {
     return menu;
 }
 
-void CSystemTray::notify(QSystemTrayIcon::ActivationReason reason) {
+void TrayIcon::notify(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
     case QSystemTrayIcon::Context:
         showMenu();
@@ -115,7 +115,7 @@ void CSystemTray::notify(QSystemTrayIcon::ActivationReason reason) {
     }
 }
 
-void CSystemTray::showMenu() {
+void TrayIcon::showMenu() {
     std::unique_ptr<QMenu> menu = createMenu(mainWindow_);
     if (mainWindow_)
         mainWindow_->activateWindow();
@@ -124,7 +124,7 @@ void CSystemTray::showMenu() {
         sendCommand_(chosen->data().toInt());
 }
 
-void CSystemTray::startAnimation() {
+void TrayIcon::startAnimation() {
     if (!enabled_)
         return;
     stopAnimation();
@@ -132,13 +132,13 @@ void CSystemTray::startAnimation() {
         animationTimer_.start();
 }
 
-void CSystemTray::stopAnimation() {
+void TrayIcon::stopAnimation() {
     animationTimer_.stop();
     if (auto before = animation_.stop())
         setIcon(*before);
 }
 
-void CSystemTray::onAnimationTick() {
+void TrayIcon::onAnimationTick() {
     auto tick = animation_.tick(TrayAnimation::Clock::now());
     if (!tick)
         return;

@@ -1,5 +1,5 @@
 #pragma once
-// `CSystemTray`: the panel's icon in the notification area, with its menu
+// `TrayIcon` (`CSystemTray`): the panel's icon in the notification area, with its menu
 // (menu 135), its default item, the double-click that shows the panel, and
 // the animation that runs while a connection is up.
 //
@@ -22,7 +22,7 @@ class QWidget;
 
 namespace lumitra::fpanel {
 
-class CSystemTray : public QObject {
+class TrayIcon : public QObject {
 public:
     static constexpr int kIconId = 135;
     static constexpr int kCallbackMessage = 1034;
@@ -31,9 +31,9 @@ public:
 
     // Commands chosen in the menu or by a double-click go to `sendCommand`,
     // on behalf of `mainWindow`.
-    CSystemTray(QWidget* mainWindow, std::function<void(int commandId)> sendCommand);
+    TrayIcon(QWidget* mainWindow, std::function<void(int commandId)> sendCommand);
     // Remove: the icon leaves the notification area.
-    ~CSystemTray() override;
+    ~TrayIcon() override;
 
     // Create: puts icon `icon` (a resource id: 128) with its tip in the
     // notification area, under the notification id kIconId. False when the

@@ -2,18 +2,22 @@
 
 #include "lumienv_run.h"
 
+#include "lumitra/testsupport/files.h"
+#include "lumitra/testsupport/temporary_root.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 namespace fs = std::filesystem;
+using lumitra::testsupport::TemporaryRoot;
 
 namespace {
 
 class Lumienv : public ::testing::Test {
 protected:
-    fs::path root = makeTempRoot();
-    void TearDown() override { fs::remove_all(root); }
+    TemporaryRoot environment;
+    const fs::path root = environment.path();
     LumienvResult run(const std::vector<std::string>& args) { return runLumienv(root, args); }
     void writeFile(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -135,17 +139,18 @@ TEST_F(Lumienv, RoundTripsARegFileInBothFormats) {
         if (std::string(format) == "--regedit4")
             exportArgs.push_back(format);
         ASSERT_EQ(run(exportArgs).status, 0) << format;
-        std::string exported = readFile(root / "out.reg");
+        std::string exported = lumitra::testsupport::fileText(root / "out.reg");
         if (std::string(format) == "--v5") {
             EXPECT_EQ(exported.substr(0, 2), "\xFF\xFE") << "version 5.00 files are UTF-16LE";
         }
 
         // Into a second, empty environment, and back out: the same file.
-        fs::path other = makeTempRoot();
+        TemporaryRoot otherEnvironment;
+        const fs::path other = otherEnvironment.path();
         ASSERT_EQ(runLumienv(other, {"reg", "import", (root / "out.reg").string()}).status, 0) << format;
         exportArgs[4] = (other / "again.reg").string();
         ASSERT_EQ(runLumienv(other, exportArgs).status, 0);
-        EXPECT_EQ(readFile(other / "again.reg"), exported) << format;
+        EXPECT_EQ(lumitra::testsupport::fileText(other / "again.reg"), exported) << format;
         EXPECT_EQ(runLumienv(other, {"reg", "query", "HKCU\\Software\\Lumitra ISDN", "설명"}).out,
                   "교환기 및 부가 서비스 설정\n")
             << format;
@@ -155,7 +160,6 @@ TEST_F(Lumienv, RoundTripsARegFileInBothFormats) {
         EXPECT_EQ(runLumienv(other, {"reg", "query", "HKCU\\Software\\Lumitra ISDN\\Firmware", "password"}).out,
                   "00,01,02,fe,ff\n")
             << format;
-        fs::remove_all(other);
     }
 }
 

@@ -2,16 +2,14 @@
 // Runs the built lumienv as a process in a given environment and collects
 // what it printed.
 
+#include "lumitra/testsupport/child_process.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
-struct LumienvResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using LumienvResult = lumitra::testsupport::RunResult;
 
-std::filesystem::path makeTempRoot();
+// Runs lumienv with LUMITRA_ROOT set to `root`; what it prints goes to files
+// of the test process's environment, not into `root`, which may not exist yet.
 LumienvResult runLumienv(const std::filesystem::path& root, const std::vector<std::string>& args);
-std::string readFile(const std::filesystem::path& path);

@@ -3,23 +3,20 @@
 
 #include "lumienv_run.h"
 
+#include "lumitra/testsupport/files.h"
+#include "lumitra/testsupport/temporary_root.h"
+
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
-#include <thread>
 #include <utility>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
+using lumitra::testsupport::ChildProcess;
+using lumitra::testsupport::TemporaryRoot;
+using lumitra::testsupport::waitUntil;
 
 namespace {
 
@@ -44,57 +41,24 @@ bool isNumber(const std::string& text, bool positive) {
 
 class LumienvWindows : public ::testing::Test {
 protected:
-    fs::path root = makeTempRoot();
-    fs::path log = root / "fixture.log";
-    pid_t fixture = 0;
+    TemporaryRoot environment;
+    const fs::path root = environment.path();
+    const fs::path log = root / "fixture.log";
+    std::unique_ptr<ChildProcess> fixture;
 
     void SetUp() override {
-        std::string program = std::string(std::getenv("LUMITRA_BIN_DIR")) + "/../tests/lumienv_window_fixture";
-        std::string rootVariable = "LUMITRA_ROOT=" + root.string();
-        std::vector<std::string> environment{rootVariable, "QT_QPA_PLATFORM=offscreen"};
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text(*entry);
-            if (text.rfind("LUMITRA_ROOT=", 0) != 0 && text.rfind("QT_QPA_PLATFORM=", 0) != 0)
-                environment.push_back(text);
-        }
-        std::vector<char*> envp;
-        for (auto& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string logArgument = log.string();
-        char* argv[] = {program.data(), logArgument.data(), nullptr};
-        ASSERT_EQ(posix_spawn(&fixture, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        fixture = std::make_unique<ChildProcess>(
+            (lumitra::testsupport::builtProgram("../tests/lumienv_window_fixture")).string(),
+            std::vector<std::string>{log.string()},
+            std::vector<std::string>{"LUMITRA_ROOT=" + root.string(), "QT_QPA_PLATFORM=offscreen"});
+        ASSERT_TRUE(fixture->started());
         ASSERT_EQ(run({"wait", kTitle, "--timeout", "20000"}).status, 0);
-    }
-
-    void TearDown() override {
-        if (fixture > 0) {
-            kill(fixture, SIGKILL);
-            waitpid(fixture, nullptr, 0);
-        }
-        fs::remove_all(root);
     }
 
     LumienvResult run(const std::vector<std::string>& args) { return runLumienv(root, args); }
 
     bool logContains(const std::string& line) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (readFile(log).find(line + "\n") != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
-    static bool waitFor(const std::function<bool()>& condition) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return waitUntil([&] { return lumitra::testsupport::fileText(log).find(line + "\n") != std::string::npos; });
     }
 
     // What `lumienv state` printed, as keys and values; empty when it failed.
@@ -107,12 +71,7 @@ protected:
         return values;
     }
 
-    int fixtureExitStatus() {
-        int status = 0;
-        waitpid(fixture, &status, 0);
-        fixture = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int fixtureExitStatus() { return fixture->waitForExit().value_or(-1); }
 };
 
 } // namespace
@@ -159,7 +118,8 @@ TEST_F(LumienvWindows, SendWaitsUntilTheCommandIsHandled) {
         ASSERT_EQ(run({"send", kTitle, std::to_string(id)}).status, 0);
     // The send returned only after the handler ran, so the log already holds
     // all three in order.
-    EXPECT_NE(readFile(log).find("command 5001\ncommand 5002\ncommand 5003\n"), std::string::npos) << readFile(log);
+    EXPECT_NE(lumitra::testsupport::fileText(log).find("command 5001\ncommand 5002\ncommand 5003\n"), std::string::npos)
+        << lumitra::testsupport::fileText(log);
 }
 
 TEST_F(LumienvWindows, AnswersAMessageBoxLikeAPerson) {
@@ -197,10 +157,10 @@ TEST_F(LumienvWindows, PrintsTheWindowsStateOnOneLine) {
     // dialog takes it back.
     ASSERT_EQ(run({"send", kTitle, "1104", "--post"}).status, 0);
     ASSERT_EQ(run({"wait", "Fixture Question", "--timeout", "10000"}).status, 0);
-    EXPECT_TRUE(waitFor([&] { return state("Fixture Question")["active"] == "1" && state()["active"] == "0"; }))
+    EXPECT_TRUE(waitUntil([&] { return state("Fixture Question")["active"] == "1" && state()["active"] == "0"; }))
         << run({"state", kTitle}).out;
     ASSERT_EQ(run({"activate", kTitle}).status, 0);
-    EXPECT_TRUE(waitFor([&] { return state()["active"] == "1" && state("Fixture Question")["active"] == "0"; }))
+    EXPECT_TRUE(waitUntil([&] { return state()["active"] == "1" && state("Fixture Question")["active"] == "0"; }))
         << run({"state", kTitle}).out;
     EXPECT_EQ(state("Fixture Question")["visible"], "1");
 }
@@ -226,8 +186,7 @@ TEST_F(LumienvWindows, ClosesTheWindow) {
 }
 
 TEST_F(LumienvWindows, AKilledProgramsWindowDisappears) {
-    kill(fixture, SIGKILL);
-    fixtureExitStatus();
+    fixture->kill();
     EXPECT_EQ(run({"send", kTitle, "1"}).status, 4);
     EXPECT_EQ(run({"windows"}).out.find(kTitle), std::string::npos);
 }

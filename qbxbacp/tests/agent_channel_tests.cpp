@@ -3,6 +3,8 @@
 
 #include "agent_test_fixture.h"
 
+#include "lumitra/facts/windows.h"
+
 namespace lumitra::testing {
 namespace {
 
@@ -42,7 +44,7 @@ protected:
         return found;
     }
     std::vector<std::string> awaitReplies(size_t count) {
-        eventually([&] { return replies().size() >= count; });
+        waitUntil([&] { return replies().size() >= count; });
         return replies();
     }
 };
@@ -81,7 +83,7 @@ TEST_F(AgentChannelTest, RequestsThatDoNotApplyAreRefused) {
 TEST_F(AgentChannelTest, ACountThatNeverChangesFailsAfterTheDeadline) {
     auto driver = startDriver();
     auto connection = connect("Lumitra", kTerminalDevice, 1, {"--never"});
-    auto panel = startRecordingWindow("Lumitra 관리자", "panel.txt");
+    auto panel = startRecordingWindow(facts::kPanelTitle, "panel.txt");
     auto agent = startAgent();
     deliver(2);
     deliver(13);  // queued behind the add, handled once it gave up
@@ -126,7 +128,7 @@ TEST_F(AgentChannelTest, AListErrorIsShownAndHoldsTheAgentUntilAnswered) {
         const char* text;
     } cases[] = {{"611", "The list of dial-up connections cannot be read."}, {"999", "Undefined RAS Dial Error."}};
     auto driver = startDriver();
-    auto panel = startRecordingWindow("Lumitra 관리자", "panel.txt");
+    auto panel = startRecordingWindow(facts::kPanelTitle, "panel.txt");
     auto agent = startAgent();
     size_t answered = 0;
     for (const Case& c : cases) {

@@ -3,12 +3,14 @@
 
 #include "agent_test_fixture.h"
 
+#include "lumitra/facts/windows.h"
+
 namespace lumitra::testing {
 namespace {
 
 TEST_F(AgentTest, LampEventsReachThePanelAsItsCommands) {
     auto driver = startDriver();
-    auto panel = startRecordingWindow("Lumitra 관리자", "panel.txt");
+    auto panel = startRecordingWindow(facts::kPanelTitle, "panel.txt");
     auto agent = startAgent();
     for (int event = 7; event <= 14; ++event)
         deliver(event);
@@ -18,7 +20,7 @@ TEST_F(AgentTest, LampEventsReachThePanelAsItsCommands) {
 
 TEST_F(AgentTest, CallWaitingEventsToggleTheNotifier) {
     auto driver = startDriver();
-    auto notifier = startRecordingWindow("LumitraCallWaiting", "notifier.txt");
+    auto notifier = startRecordingWindow(facts::kNotifierTitle, "notifier.txt");
     auto agent = startAgent();
     deliver(4);
     deliver(5);
@@ -27,8 +29,8 @@ TEST_F(AgentTest, CallWaitingEventsToggleTheNotifier) {
 
 TEST_F(AgentTest, OtherEventsAreIgnored) {
     auto driver = startDriver();
-    auto panel = startRecordingWindow("Lumitra 관리자", "panel.txt");
-    auto notifier = startRecordingWindow("LumitraCallWaiting", "notifier.txt");
+    auto panel = startRecordingWindow(facts::kPanelTitle, "panel.txt");
+    auto notifier = startRecordingWindow(facts::kNotifierTitle, "notifier.txt");
     auto agent = startAgent();
     for (uint32_t event : {0u, 6u, 15u, 100u, 101u, 0x10007u})
         deliver(event);
@@ -41,7 +43,7 @@ TEST_F(AgentTest, OtherEventsAreIgnored) {
 
 TEST_F(AgentTest, StopEndsTheNotifierAndTheAgent) {
     auto driver = startDriver();
-    auto notifier = startRecordingWindow("LumitraCallWaiting", "notifier.txt");
+    auto notifier = startRecordingWindow(facts::kNotifierTitle, "notifier.txt");
     auto agent = startAgent();
     deliver(3);
     EXPECT_EQ(agent->waitForExit(), 0);
@@ -60,7 +62,7 @@ TEST_F(AgentTest, CommandsForWindowsThatAreNotThereAreDropped) {
     auto agent = startAgent();
     deliver(10);
     deliver(4);
-    auto panel = startRecordingWindow("Lumitra 관리자", "panel.txt");
+    auto panel = startRecordingWindow(facts::kPanelTitle, "panel.txt");
     deliver(12);
     EXPECT_EQ(awaitRecorded("panel.txt", 1), std::vector<std::string>{"1018"});
 }

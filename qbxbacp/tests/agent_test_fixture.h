@@ -3,8 +3,9 @@
 // stand-in, stand-in windows that record the commands they are sent, and the
 // agent, all as child processes.
 
-#include "process_test_support.h"
+#include "process_test.h"
 
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/device.h"
 #include "lumitra/platform/environment.h"
 #include "lumitra/platform/registry.h"
@@ -24,7 +25,7 @@ protected:
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     }
     bool awaitLogLine(const std::string& line) {
-        return eventually([&] { return hasLogLine(line); });
+        return waitUntil([&] { return hasLogLine(line); });
     }
 
     // The driver stand-in, serving once its control device answers.
@@ -33,7 +34,7 @@ protected:
         arguments.insert(arguments.end(), options.begin(), options.end());
         auto driver = start("vmodemd", arguments);
         platform::Environment here = environment();
-        EXPECT_TRUE(eventually([&] { return platform::Device::open("\\\\.\\VMODEMD", here) != nullptr; }))
+        EXPECT_TRUE(waitUntil([&] { return platform::Device::open("\\\\.\\VMODEMD", here) != nullptr; }))
             << driver->standardError();
         return driver;
     }
@@ -46,21 +47,22 @@ protected:
         };
         auto before = registrations();
         auto agent = start("qbxbacp");
-        EXPECT_TRUE(eventually([&] { return registrations() > before || !agent->running(); }));
+        EXPECT_TRUE(waitUntil([&] { return registrations() > before || !agent->running(); }));
         EXPECT_TRUE(agent->running()) << "the agent ended early";
         return agent;
     }
 
     // A window with the title that records every command it is sent in a
     // file of the test's output folder.
-    std::unique_ptr<ChildProcess> startRecordingWindow(const std::string& title, const std::string& file) {
+    std::unique_ptr<ChildProcess> startRecordingWindow(std::string_view titleText, const std::string& file) {
+        const std::string title(titleText);
         auto window = start("qbxbacp_test_window", {"publish", title, (outputs / file).string()});
         EXPECT_EQ(run("qbxbacp_test_window", {"wait", title}).status, 0) << title;
         return window;
     }
     std::vector<std::string> recorded(const std::string& file) const { return fileLines(outputs / file); }
     std::vector<std::string> awaitRecorded(const std::string& file, size_t count) {
-        eventually([&] { return recorded(file).size() >= count; });
+        waitUntil([&] { return recorded(file).size() >= count; });
         return recorded(file);
     }
 
@@ -74,12 +76,12 @@ protected:
     // "Connected TA" in the environment's registry; nothing removes it.
     void setConnectedTa(const std::optional<std::string>& modelCode) {
         platform::useRegistryOf(environment());
-        auto key = platform::RegistryKey::create(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
+        auto key = platform::RegistryKey::create(platform::Hive::CurrentUser, facts::kSettingsKey);
         ASSERT_TRUE(key);
         if (modelCode)
-            ASSERT_TRUE(key->set("Connected TA", platform::RegistryValue::string(*modelCode)));
+            ASSERT_TRUE(key->set(facts::kConnectedTaValue, platform::RegistryValue::string(*modelCode)));
         else
-            key->deleteValue("Connected TA");
+            key->deleteValue(facts::kConnectedTaValue);
     }
 };
 

@@ -8,7 +8,7 @@
 
 #include <deque>
 
-namespace qbxbacp {
+namespace lumitra::qbxbacp {
 namespace {
 
 using namespace std::chrono_literals;
@@ -125,4 +125,4 @@ TEST(ConsoleTitleTest, TheConsoleIsNamedAsThePanelLooksForIt) {
 }
 
 } // namespace
-} // namespace qbxbacp
+} // namespace lumitra::qbxbacp

@@ -20,8 +20,8 @@ if have sqbxdset; then
     say "What went over the line (>> to the terminal, << from it):"
     grep -E '^(>> AT|<< )' "$demo_transcript" | cut -c1-110 | sed 's/^/  /'
     say "Switch Type stored: $("$bin/lumienv" reg query 'HKCU\Software\Lumitra ISDN' 'Switch Type')"
-    if "$top/scripts/screenshots-sqbxdset.sh" "$top/build" >/dev/null 2>&1; then
-      say "Screenshots of every page and dialog written to docs/screenshots/"
+    if "$top/scripts/screenshots-sqbxdset.sh" "$top/build" "$DEMO_SCREENSHOTS" >/dev/null 2>&1; then
+      say "Screenshots of every page and dialog written to $DEMO_SCREENSHOTS/"
     fi
   fi
 fi

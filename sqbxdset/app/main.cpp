@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     if (!claim) return 0;
 
     sqbxdset::Session session;
-    sqbxdset::MainDlg dialog(session);
+    sqbxdset::ConfigurationDialog dialog(session);
     if (!dialog.probe()) return 0;
     dialog.initialise();
     dialog.exec();

@@ -33,10 +33,7 @@ std::string nameOfCase(const ::testing::TestParamInfo<Case>& parameter) {
 
 class SqbxdsetTransfer : public ::testing::Test {
 protected:
-    void SetUp() override {
-        testing::useFreshEnvironment();
-        testing::installTerminal("320", kQbx320dKey, "COM2");
-    }
+    void SetUp() override { testing::installTerminal("320", kQbx320dKey, "COM2"); }
 
     // Starts a terminal answering the record read with `recordAnswer` and
     // every other line with the next of `replies` (then "OK").

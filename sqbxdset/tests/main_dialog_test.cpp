@@ -18,13 +18,14 @@
 #include "lumitra/sqbxdset/string_table.h"
 #include "lumitra/sqbxdset/switch_type_setting.h"
 #include "lumitra/sqbxdset/transfer_text.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "page1_multiple_numbers.h"
 #include "page2_switch_type.h"
-#include "program_process.h"
 #include "property_sheet.h"
 #include "sample_records.h"
 #include "session.h"
 #include "ui_test_support.h"
+#include "window_waits.h"
 
 namespace lumitra::sqbxdset {
 namespace {
@@ -52,7 +53,6 @@ class SqbxdsetMainDialog : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::application();
-        testing::useFreshEnvironment();
         session_.state.portIndex = -1;
         const auto keys = testing::modelKeysOf(PageVariant::Standard);
         testing::installTerminal(keys.code, keys.hardwareKey, "COM2");
@@ -71,7 +71,7 @@ protected:
     }
 
     void openDialog() {
-        dialog_ = std::make_unique<MainDlg>(session_);
+        dialog_ = std::make_unique<ConfigurationDialog>(session_);
         ASSERT_TRUE(dialog_->probe());
         dialog_->initialise();
         platform::qt::publishWindow(dialog_.get());
@@ -91,7 +91,7 @@ protected:
     Session session_;
     std::atomic<bool> silent_{false};
     std::unique_ptr<ScriptedTerminal> terminal_;
-    std::unique_ptr<MainDlg> dialog_;
+    std::unique_ptr<ConfigurationDialog> dialog_;
 };
 
 TEST_F(SqbxdsetMainDialog, ReadsTheRecordAtStartAndOpensOnTheProductPage) {
@@ -101,7 +101,7 @@ TEST_F(SqbxdsetMainDialog, ReadsTheRecordAtStartAndOpensOnTheProductPage) {
     EXPECT_TRUE(session_.state.recordLoaded);
     EXPECT_EQ(session_.state.operatorSwitchType, 2);
     EXPECT_EQ(dialog_->windowTitle(), "교환기 및 부가 서비스 설정");
-    const PropertySheet1* sheet = dialog_->sheet();
+    const SettingsSheet* sheet = dialog_->sheet();
     ASSERT_EQ(sheet->count(), 3);
     EXPECT_EQ(sheet->tabText(0), " 등록 정보 ");
     EXPECT_EQ(sheet->tabText(1), " 교환기 및 부가 설정 ");
@@ -117,7 +117,7 @@ TEST_F(SqbxdsetMainDialog, TheFirstPageToFillReadsAgainAndStartsTheTrace) {
     showPage(dialog_->page1());
     showPage(dialog_->page2());
     EXPECT_EQ(terminal_->lines(), (std::vector<std::string>{"AT", "AT#LD", "AT#LD", "AT#V"}));
-    EXPECT_TRUE(std::filesystem::exists(testing::useFreshEnvironment() / "drive_c" / "ttt.txt"));
+    EXPECT_TRUE(std::filesystem::exists(testsupport::temporaryRoot() / "drive_c" / "ttt.txt"));
 }
 
 TEST_F(SqbxdsetMainDialog, DefaultsBeforeAnyEditingPageDoNothing) {

@@ -56,7 +56,6 @@ class SqbxdsetPages : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::application();
-        testing::useFreshEnvironment();
         session_.state.portIndex = -1;
     }
 
@@ -68,10 +67,10 @@ protected:
 
     // Adds the pages to a sheet as the main dialog does and shows the sheet.
     void showSheet() {
-        sheet_ = std::make_unique<PropertySheet1>();
-        page3_ = new Page3(session_, sheet_.get());
-        page2_ = new Page2(session_, sheet_.get());
-        page1_ = new Page1(session_, sheet_.get());
+        sheet_ = std::make_unique<SettingsSheet>();
+        page3_ = new ProductInfoPage(session_, sheet_.get());
+        page2_ = new SwitchTypePage(session_, sheet_.get());
+        page1_ = new NumberPage(session_, sheet_.get());
         sheet_->addPage(page3_);
         sheet_->addPage(page2_);
         sheet_->addPage(page1_);
@@ -95,10 +94,10 @@ protected:
 
     Session session_;
     std::unique_ptr<testing::ScriptedTerminal> terminal_;
-    std::unique_ptr<PropertySheet1> sheet_;
-    Page1* page1_ = nullptr;
-    Page2* page2_ = nullptr;
-    Page3* page3_ = nullptr;
+    std::unique_ptr<SettingsSheet> sheet_;
+    NumberPage* page1_ = nullptr;
+    SwitchTypePage* page2_ = nullptr;
+    ProductInfoPage* page3_ = nullptr;
 };
 
 class SqbxdsetSwitchTypePage : public SqbxdsetPages, public ::testing::WithParamInterface<PageVariant> {};
@@ -211,8 +210,9 @@ TEST_F(SqbxdsetPages, CollectTakesTheChoicesAndWritesAttachedTo) {
     EXPECT_EQ(settings.dialling, DiallingMethod::Overlap);
     EXPECT_TRUE(settings.callWaitingTone);
     EXPECT_EQ(settings.callWaitingPorts, kToneBothPorts);
-    // The QBX320D has no Korvanis mode: the record's byte stays as read.
-    EXPECT_TRUE(settings.korvanisMode);
+    // The QBX320D never shows the Korvanis box, so the mode goes off.
+    EXPECT_NE(testing::canonicalRecord()[offset::kKorvanisMode], 0) << "the record read has the mode on";
+    EXPECT_FALSE(settings.korvanisMode);
     const auto key = platform::RegistryKey::open(platform::Hive::LocalMachine,
                                                  testing::modelKeysOf(PageVariant::Standard).hardwareKey + "0");
     ASSERT_TRUE(key.has_value());

@@ -9,15 +9,18 @@
 #include <future>
 #include <sstream>
 
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
 #include "lumitra/platform/windows.h"
 #include "lumitra/sqbxdset/string_table.h"
 #include "lumitra/sqbxdset/transfer_text.h"
-#include "program_process.h"
+#include "lumitra/testsupport/child_process.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "sample_records.h"
 #include "scripted_terminal.h"
 #include "termsim_client.h"
+#include "window_waits.h"
 
 namespace lumitra::sqbxdset {
 namespace {
@@ -52,7 +55,7 @@ std::vector<std::string> receivedLines(const std::filesystem::path& transcript) 
 class SqbxdsetProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = testing::useFreshEnvironment();
+        root_ = testsupport::temporaryRoot();
         testing::installTerminal("320", "Enum\\KORVANIS\\SQBX320D\\000", "COM2");
     }
 
@@ -88,8 +91,8 @@ protected:
 
     // Starts the program and waits for its main dialog.
     WindowRef startProgram() {
-        program_ = testing::ProgramProcess::start(testing::builtProgram("sqbxdset"));
-        EXPECT_NE(program_, nullptr);
+        program_ = std::make_unique<testsupport::ChildProcess>("sqbxdset", std::vector<std::string>{});
+        EXPECT_TRUE(program_->started());
         auto window = testing::awaitWindow(kTitle);
         EXPECT_TRUE(window.has_value()) << "no main dialog";
         return window.value_or(WindowRef{});
@@ -112,7 +115,7 @@ protected:
     }
 
     void expectProgramEnds() {
-        ASSERT_NE(program_, nullptr);
+        ASSERT_TRUE(program_ && program_->started());
         EXPECT_EQ(program_->waitForExit(), 0);
     }
 
@@ -127,7 +130,7 @@ protected:
     std::filesystem::path root_;
     std::unique_ptr<termsim::Simulator> simulator_;
     std::unique_ptr<ScriptedTerminal> scripted_;
-    std::unique_ptr<testing::ProgramProcess> program_;
+    std::unique_ptr<testsupport::ChildProcess> program_;
 };
 
 TEST_F(SqbxdsetProgram, SavesTheChangedSettingsInTwoHalvesAndACommit) {
@@ -161,7 +164,7 @@ TEST_F(SqbxdsetProgram, SavesTheChangedSettingsInTwoHalvesAndACommit) {
     EXPECT_EQ(writes[1], "AT#DNB" + hex.substr(120, 120));
     EXPECT_EQ(writes[2], "AT#DN%" + hexByte(recordChecksum(expected)));
 
-    const auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, "Software\\Lumitra ISDN");
+    const auto key = platform::RegistryKey::open(platform::Hive::CurrentUser, facts::kSettingsKey);
     ASSERT_TRUE(key.has_value());
     const auto switchType = key->query("Switch Type");
     ASSERT_TRUE(switchType.has_value());
@@ -262,8 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SqbxdsetProgram, ASilentTerminalEndsTheProgramWithTheProbeMessage) {
     startSimulator();
     ASSERT_TRUE(simulator_->fault("silence on"));
-    program_ = testing::ProgramProcess::start(testing::builtProgram("sqbxdset"));
-    ASSERT_NE(program_, nullptr);
+    program_ = std::make_unique<testsupport::ChildProcess>("sqbxdset", std::vector<std::string>{});
+    ASSERT_TRUE(program_ && program_->started());
     EXPECT_EQ(answerMessageBox(), message(text::kPortBusyOrNoTerminal));
     expectProgramEnds();
     EXPECT_TRUE(windowsTitled(kTitle).empty());
@@ -272,8 +275,8 @@ TEST_F(SqbxdsetProgram, ASilentTerminalEndsTheProgramWithTheProbeMessage) {
 TEST_F(SqbxdsetProgram, WithoutTheTerminalsKeysTheProbeFails) {
     platform::deleteRegistryKey(platform::Hive::LocalMachine, "Enum\\KORVANIS\\SQBX320D\\0000");
     startSimulator();
-    program_ = testing::ProgramProcess::start(testing::builtProgram("sqbxdset"));
-    ASSERT_NE(program_, nullptr);
+    program_ = std::make_unique<testsupport::ChildProcess>("sqbxdset", std::vector<std::string>{});
+    ASSERT_TRUE(program_ && program_->started());
     EXPECT_EQ(answerMessageBox(), message(text::kPortBusyOrNoTerminal));
     expectProgramEnds();
 }
@@ -281,8 +284,8 @@ TEST_F(SqbxdsetProgram, WithoutTheTerminalsKeysTheProbeFails) {
 TEST_F(SqbxdsetProgram, ASecondCopyEndsAtOnce) {
     startSimulator();
     const WindowRef first = startProgram();
-    auto second = testing::ProgramProcess::start(testing::builtProgram("sqbxdset"));
-    ASSERT_NE(second, nullptr);
+    auto second = std::make_unique<testsupport::ChildProcess>("sqbxdset", std::vector<std::string>{});
+    ASSERT_TRUE(second->started());
     EXPECT_EQ(second->waitForExit(), 0);
     const auto windows = windowsTitled(kTitle);
     ASSERT_EQ(windows.size(), 1u);

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/registry.h"
 #include "lumitra/platform/serial.h"
 
@@ -67,38 +68,12 @@ void ScriptedTerminal::serve() {
     }
 }
 
-namespace {
-
-// Made before the clean-up is registered, so it outlives it at exit.
-fs::path& environmentRoot() {
-    static fs::path root;
-    return root;
-}
-
-void removeEnvironment() {
-    std::error_code ignored;
-    fs::remove_all(environmentRoot(), ignored);
-}
-
-}  // namespace
-
-fs::path useFreshEnvironment() {
-    fs::path& root = environmentRoot();
-    if (!root.empty()) return root;
-    char pattern[] = "/tmp/sqbxdset-test-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made) throw std::runtime_error("no temporary directory");
-    ::setenv("LUMITRA_ROOT", made, 1);
-    root = made;
-    std::atexit(removeEnvironment);
-    return root;
-}
-
 void installTerminal(std::string_view modelCode, std::string_view hardwareKey, std::string_view port) {
     using platform::Hive;
     using platform::RegistryKey;
     using platform::RegistryValue;
-    RegistryKey::create(Hive::CurrentUser, "Software\\Lumitra ISDN")->set("Connected TA", RegistryValue::string(modelCode));
+    RegistryKey::create(Hive::CurrentUser, facts::kSettingsKey)
+        ->set(facts::kConnectedTaValue, RegistryValue::string(modelCode));
     const std::string instance0 = std::string(hardwareKey) + "0";
     const std::string instance1 = std::string(hardwareKey) + "1";
     auto key0 = RegistryKey::create(Hive::LocalMachine, instance0);

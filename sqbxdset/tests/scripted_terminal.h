@@ -44,9 +44,6 @@ private:
     std::thread thread_;
 };
 
-// A fresh environment for this test process (LUMITRA_ROOT), removed at exit.
-std::filesystem::path useFreshEnvironment();
-
 // The registry keys a QBX320D installation on `port` leaves.
 void installTerminal(std::string_view modelCode, std::string_view hardwareKey, std::string_view port);
 

@@ -14,8 +14,6 @@ QApplication& application() {
     static char name[] = "sqbxdset-test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        // The environment is fixed before anything of the platform runs.
-        useFreshEnvironment();
         auto* made = new QApplication(argc, argv);
         platform::qt::installWindowPublisher();
         return made;

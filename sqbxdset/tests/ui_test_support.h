@@ -18,6 +18,7 @@
 #include "controls.h"
 #include "lumitra/sqbxdset/config_record.h"
 #include "lumitra/sqbxdset/page_variant.h"
+#include "lumitra/testsupport/qt_wait.h"
 #include "scripted_terminal.h"
 
 namespace lumitra::sqbxdset::testing {
@@ -56,15 +57,7 @@ private:
     std::thread thread_;
 };
 
-// Lets the event loop run until `done` holds or the deadline passes.
-template <typename Condition>
-bool processEventsUntil(Condition done, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+// Lets the event loop run until a condition holds or the deadline passes.
+using testsupport::processEventsUntil;
 
 }  // namespace lumitra::sqbxdset::testing

@@ -19,6 +19,7 @@
 #include "lumitra/platform/serial.h"
 #include "lumitra/sqbxdset/packed_decimal.h"
 #include "lumitra/sqbxdset/transfer_text.h"
+#include "lumitra/testsupport/temporary_root.h"
 #include "main_dialog.h"
 #include "page1_multiple_numbers.h"
 #include "page2_switch_type.h"
@@ -97,7 +98,7 @@ bool renderScene(const Scene& scene, const QDir& directory) {
     platform::SerialPort::mapPort("COM2", terminal.device());
 
     Session session;
-    MainDlg dialog(session);
+    ConfigurationDialog dialog(session);
     if (!dialog.probe()) return false;
     dialog.initialise();
     dialog.resize(620, 600);
@@ -126,7 +127,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT_DIRECTORY\n", argv[0]);
         return 2;
     }
-    testing::useFreshEnvironment();
+    // Its own throw-away environment, so the user's is never touched.
+    const testsupport::TemporaryRoot environment;
+    if (environment.path().empty()) {
+        std::fprintf(stderr, "cannot make a temporary environment\n");
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("NanumGothic"), 9));
     const QDir directory(QString::fromLocal8Bit(argv[1]));
@@ -136,7 +142,7 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     for (const Scene& scene : kScenes) ok = renderScene(scene, directory) && ok;
-    AboutDlg about;
+    AboutDialog about;
     about.show();
     QApplication::processEvents();
     ok = save(&about, directory, QStringLiteral("about")) && ok;

@@ -11,7 +11,7 @@
 
 namespace lumitra::sqbxdset {
 
-AboutDlg::AboutDlg(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About sqbxdset"));
     auto* layout = new QHBoxLayout(this);
     auto* icon = new QLabel(this);

@@ -1,13 +1,14 @@
 #pragma once
-// `AboutDlg`: the program's name, version and maker.
+// `AboutDialog` (dialog template 100, `AboutDlg`): the program's name,
+// version and maker.
 
 #include <QDialog>
 
 namespace lumitra::sqbxdset {
 
-class AboutDlg : public QDialog {
+class AboutDialog : public QDialog {
 public:
-    explicit AboutDlg(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 };
 
 }  // namespace lumitra::sqbxdset

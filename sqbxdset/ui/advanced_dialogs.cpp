@@ -125,7 +125,7 @@ void AdvancedSettingsDialog::accept() {
     QDialog::accept();
 }
 
-VolumeDlg16::VolumeDlg16(Session& session, QWidget* parent)
+SixteenStepVolumeDialog::SixteenStepVolumeDialog(Session& session, QWidget* parent)
     : AdvancedSettingsDialog(session, kAdvancedTitle, kPhonePort1, kPhonePort2, parent) {
     listening_ = addSliderRow(volumeArea(), control::kListeningVolume,
                               QStringLiteral("\n  듣는 볼륨 조절 (1단계  - 16단계)"), 0, kSteps16 - 1, "1", "16", this);
@@ -133,27 +133,27 @@ VolumeDlg16::VolumeDlg16(Session& session, QWidget* parent)
                              QStringLiteral("\n  말하는 볼륨 조절 (1단계  - 16단계)"), 0, kSteps16 - 1, "1", "16", this);
 }
 
-void VolumeDlg16::showVolumes(const Volumes& volumes) {
+void SixteenStepVolumeDialog::showVolumes(const Volumes& volumes) {
     listening_->setValue(volumes.listening16);
     speaking_->setValue(volumes.speaking16);
 }
 
-void VolumeDlg16::takeVolumes(Volumes& volumes) const {
+void SixteenStepVolumeDialog::takeVolumes(Volumes& volumes) const {
     volumes.listening16 = listening_->value();
     volumes.speaking16 = speaking_->value();
 }
 
-VolumeDlg3::VolumeDlg3(Session& session, QWidget* parent)
+ThreeStepVolumeDialog::ThreeStepVolumeDialog(Session& session, QWidget* parent)
     : AdvancedSettingsDialog(session, QStringLiteral("Dialog"), kPhonePort1, kPhonePort2, parent) {
     listening_ = addSliderRow(volumeArea(), control::kListeningVolume,
                               QStringLiteral("\n  듣는 볼륨 조절 (1 단계  - 3 단계)"), 0, kSteps3 - 1, "1", "3", this);
 }
 
-void VolumeDlg3::showVolumes(const Volumes& volumes) { listening_->setValue(volumes.listening3); }
+void ThreeStepVolumeDialog::showVolumes(const Volumes& volumes) { listening_->setValue(volumes.listening3); }
 
-void VolumeDlg3::takeVolumes(Volumes& volumes) const { volumes.listening3 = listening_->value(); }
+void ThreeStepVolumeDialog::takeVolumes(Volumes& volumes) const { volumes.listening3 = listening_->value(); }
 
-VolumeDlgHandset::VolumeDlgHandset(Session& session, QWidget* parent)
+HandsetVolumeDialog::HandsetVolumeDialog(Session& session, QWidget* parent)
     : AdvancedSettingsDialog(session, kAdvancedTitle, QStringLiteral("QP9000DLX"), QStringLiteral("전화포트"), parent) {
     auto* phonePortGroup = makeGroup(kNoId, QStringLiteral(" 전 화 포 트 "), this);
     auto* phonePortGrid = new QGridLayout(phonePortGroup);
@@ -171,14 +171,14 @@ VolumeDlgHandset::VolumeDlgHandset(Session& session, QWidget* parent)
     volumeArea()->addWidget(handsetGroup);
 }
 
-void VolumeDlgHandset::showVolumes(const Volumes& volumes) {
+void HandsetVolumeDialog::showVolumes(const Volumes& volumes) {
     phonePort_->setValue(volumes.phonePortListening);
     handset_->setValue(volumes.handsetListening);
     speakerphone_->setValue(volumes.speakerphone);
     ring_->setValue(volumes.ring);
 }
 
-void VolumeDlgHandset::takeVolumes(Volumes& volumes) const {
+void HandsetVolumeDialog::takeVolumes(Volumes& volumes) const {
     volumes.phonePortListening = phonePort_->value();
     volumes.handsetListening = handset_->value();
     volumes.speakerphone = speakerphone_->value();
@@ -188,11 +188,11 @@ void VolumeDlgHandset::takeVolumes(Volumes& volumes) const {
 std::unique_ptr<AdvancedSettingsDialog> makeAdvancedSettingsDialog(Session& session, QWidget* parent) {
     std::unique_ptr<AdvancedSettingsDialog> dialog;
     switch (session.state.variant) {
-        case PageVariant::Qbx150d: dialog = std::make_unique<VolumeDlg3>(session, parent); break;
-        case PageVariant::Qp9000dlx: dialog = std::make_unique<VolumeDlgHandset>(session, parent); break;
+        case PageVariant::Qbx150d: dialog = std::make_unique<ThreeStepVolumeDialog>(session, parent); break;
+        case PageVariant::Qp9000dlx: dialog = std::make_unique<HandsetVolumeDialog>(session, parent); break;
         case PageVariant::Standard:
         case PageVariant::Qbx330dx:
-        default: dialog = std::make_unique<VolumeDlg16>(session, parent); break;
+        default: dialog = std::make_unique<SixteenStepVolumeDialog>(session, parent); break;
     }
     dialog->initialise();
     return dialog;

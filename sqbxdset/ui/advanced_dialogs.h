@@ -2,8 +2,9 @@
 // The advanced settings dialogs of the switch-type page: voice volumes,
 // voice codec, the COM port the terminal is attached to, and the
 // sub-numbers of the phone ports. One dialog per family of models:
-// `VolumeDlg16` (16-step listening and speaking volumes), `VolumeDlg3`
-// (QBX150D, 3-step listening volume) and `VolumeDlgHandset` (QP9000DLX, four
+// `SixteenStepVolumeDialog` (`VolumeDlg16`: 16-step listening and speaking
+// volumes), `ThreeStepVolumeDialog` (`VolumeDlg3`: QBX150D, 3-step listening
+// volume) and `HandsetVolumeDialog` (`VolumeDlgHandset`: QP9000DLX, four
 // 5-step volumes). They edit the working settings and the port index;
 // nothing is sent before a save.
 
@@ -50,9 +51,9 @@ private:
     QLineEdit* subNumber2_ = nullptr;
 };
 
-class VolumeDlg16 : public AdvancedSettingsDialog {
+class SixteenStepVolumeDialog : public AdvancedSettingsDialog {
 public:
-    VolumeDlg16(Session& session, QWidget* parent);
+    SixteenStepVolumeDialog(Session& session, QWidget* parent);
 
 protected:
     void showVolumes(const Volumes& volumes) override;
@@ -63,9 +64,9 @@ private:
     QSlider* speaking_ = nullptr;
 };
 
-class VolumeDlg3 : public AdvancedSettingsDialog {
+class ThreeStepVolumeDialog : public AdvancedSettingsDialog {
 public:
-    VolumeDlg3(Session& session, QWidget* parent);
+    ThreeStepVolumeDialog(Session& session, QWidget* parent);
 
 protected:
     void showVolumes(const Volumes& volumes) override;
@@ -75,9 +76,9 @@ private:
     QSlider* listening_ = nullptr;
 };
 
-class VolumeDlgHandset : public AdvancedSettingsDialog {
+class HandsetVolumeDialog : public AdvancedSettingsDialog {
 public:
-    VolumeDlgHandset(Session& session, QWidget* parent);
+    HandsetVolumeDialog(Session& session, QWidget* parent);
 
 protected:
     void showVolumes(const Volumes& volumes) override;

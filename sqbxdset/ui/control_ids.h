@@ -13,7 +13,7 @@ inline constexpr int kSheetFrame = 1000;
 inline constexpr int kAboutCommandFirst = 16;
 inline constexpr int kAboutCommandLast = 31;
 
-// Switch-type page (Page2).
+// Switch-type page (SwitchTypePage).
 inline constexpr int kTdx1b = 1005;
 inline constexpr int kTdx10a = 1068;
 inline constexpr int kKoreaTelecom = 1069;
@@ -37,7 +37,7 @@ inline constexpr int kAdvanced = 1013;
 inline constexpr int kVersionLabel = 1080;
 inline constexpr int kVersionText = 1081;
 
-// Multiple-number page (Page1).
+// Multiple-number page (NumberPage).
 inline constexpr int kServiceOn = 1009;
 inline constexpr int kServiceOff = 1008;
 inline constexpr int kBothPorts = 1010;
@@ -55,7 +55,7 @@ inline constexpr int kPcLabel2 = 1018;
 inline constexpr int kTelephoneLabel = 1030;
 inline constexpr int kTelephoneEdit = 1090;
 
-// Product information page (Page3).
+// Product information page (ProductInfoPage).
 inline constexpr int kMakerText = 1089;
 inline constexpr int kProductText = 1088;
 inline constexpr int kServicesText = 1024;

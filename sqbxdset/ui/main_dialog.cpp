@@ -76,21 +76,21 @@ private:
 
 }  // namespace
 
-MainDlg::MainDlg(Session& session, QWidget* parent) : QDialog(parent), session_(session) {
+ConfigurationDialog::ConfigurationDialog(Session& session, QWidget* parent) : QDialog(parent), session_(session) {
     setWindowTitle(kMainDialogTitle);
     platform::qt::setCommandHandler(this, [this](int id) { return handleCommand(id); });
     qApp->installEventFilter(this);
 }
 
-MainDlg::~MainDlg() { qApp->removeEventFilter(this); }
+ConfigurationDialog::~ConfigurationDialog() { qApp->removeEventFilter(this); }
 
-bool MainDlg::probe() {
+bool ConfigurationDialog::probe() {
     ProbeWindow window;
     const bool answered = devicelink::ProbeTerminal(this, window);
     return answered && !window.destroyed();
 }
 
-void MainDlg::initialise() {
+void ConfigurationDialog::initialise() {
     auto* about = new QAction(stringText(text::kAboutMenuEntry), this);
     connect(about, &QAction::triggered, this, [this] { showAbout(); });
     addAction(about);
@@ -100,10 +100,10 @@ void MainDlg::initialise() {
     const devicelink::TerminalModel model = devicelink::ModelLookup(session_.hardwareKey);
     session_.state.variant = pageVariantOfLookup(devicelink::lookupNumber(model));
 
-    sheet_ = new PropertySheet1(this);
-    page3_ = new Page3(session_, sheet_);
-    page2_ = new Page2(session_, sheet_);
-    page1_ = new Page1(session_, sheet_);
+    sheet_ = new SettingsSheet(this);
+    page3_ = new ProductInfoPage(session_, sheet_);
+    page2_ = new SwitchTypePage(session_, sheet_);
+    page1_ = new NumberPage(session_, sheet_);
     sheet_->addPage(page3_);
     sheet_->addPage(page2_);
 
@@ -118,7 +118,7 @@ void MainDlg::initialise() {
     makeLayout();
 }
 
-void MainDlg::makeLayout() {
+void ConfigurationDialog::makeLayout() {
     auto* layout = new QVBoxLayout(this);
     auto* frame = new QFrame(this);
     tagControl(frame, control::kSheetFrame);
@@ -140,7 +140,7 @@ void MainDlg::makeLayout() {
     connect(reset, &QPushButton::clicked, this, [this] { defaults(); });
 }
 
-void MainDlg::save() {
+void ConfigurationDialog::save() {
     {
         WaitCursor busy;
         if (page2_->hasWindow()) page2_->collect();
@@ -163,12 +163,12 @@ void MainDlg::save() {
     QDialog::accept();
 }
 
-void MainDlg::reject() {
+void ConfigurationDialog::reject() {
     bringManagerForward();
     QDialog::reject();
 }
 
-void MainDlg::defaults() {
+void ConfigurationDialog::defaults() {
     if (!page1_->hasWindow() && !page2_->hasWindow()) return;
     WaitCursor busy;
     session_.readWithDefaults(page2_->hasWindow() ? page2_ : nullptr);
@@ -177,15 +177,15 @@ void MainDlg::defaults() {
     } else if (!session_.state.recordLoaded) {
         showMessage(this, text::kNoRecord);
     }
-    if (page2_->hasWindow()) page2_->fill(Page2::FillKind::DefaultsRefill);
+    if (page2_->hasWindow()) page2_->fill(SwitchTypePage::FillKind::DefaultsRefill);
 }
 
-void MainDlg::showAbout() {
-    AboutDlg about(this);
+void ConfigurationDialog::showAbout() {
+    AboutDialog about(this);
     about.exec();
 }
 
-bool MainDlg::handleCommand(int id) {
+bool ConfigurationDialog::handleCommand(int id) {
     if (id >= control::kAboutCommandFirst && id <= control::kAboutCommandLast) {
         showAbout();
         return true;
@@ -193,12 +193,12 @@ bool MainDlg::handleCommand(int id) {
     return false;
 }
 
-void MainDlg::bringManagerForward() {
+void ConfigurationDialog::bringManagerForward() {
     const auto manager = platform::findWindow(loadString(text::kPanelTitle));
     if (manager) platform::activateWindow(*manager, kActivateTimeout);
 }
 
-bool MainDlg::eventFilter(QObject* watched, QEvent* event) {
+bool ConfigurationDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !sheet_ || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (widget != this && !isAncestorOf(widget)) return false;

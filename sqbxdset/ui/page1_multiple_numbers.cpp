@@ -29,9 +29,9 @@ size_t at(int index) { return static_cast<size_t>(index); }
 
 }  // namespace
 
-Page1::Page1(Session& session, QWidget* parent) : SheetPage(kNumberPageTitle, parent), session_(session) {}
+NumberPage::NumberPage(Session& session, QWidget* parent) : SheetPage(kNumberPageTitle, parent), session_(session) {}
 
-void Page1::createControls() {
+void NumberPage::createControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(makePageHeader(QStringLiteral("Lumitra ISDN 단말기의 복수번호 설정란입니다."),
                                      QStringLiteral("복수번호 가입자께서는 해당란에 번호를 입력하십시오."), this));
@@ -44,7 +44,7 @@ void Page1::createControls() {
     layout->addStretch(1);
 }
 
-QWidget* Page1::makeServiceChoice() {
+QWidget* NumberPage::makeServiceChoice() {
     auto* area = new QWidget(this);
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +67,7 @@ QWidget* Page1::makeServiceChoice() {
     return area;
 }
 
-QWidget* Page1::makeNumberColumn(int port) {
+QWidget* NumberPage::makeNumberColumn(int port) {
     const int pcIds[] = {control::kPcFirstColumn, control::kPcSecondColumn};
     const int pcLabelIds[] = {control::kPcLabel1, control::kPcLabel2};
     const int headingIds[] = {control::kPort1Heading, control::kPort2Heading};
@@ -106,7 +106,7 @@ QWidget* Page1::makeNumberColumn(int port) {
     return column;
 }
 
-QWidget* Page1::makeTelephoneRow() {
+QWidget* NumberPage::makeTelephoneRow() {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -117,21 +117,21 @@ QWidget* Page1::makeTelephoneRow() {
     return row;
 }
 
-QList<QWidget*> Page1::allControls() const {
+QList<QWidget*> NumberPage::allControls() const {
     QList<QWidget*> controls{serviceOn_, serviceOff_, bothPorts_, port1Only_, telephoneLabel_, telephone_};
     for (size_t n = 0; n < numbers_.size(); ++n) controls << numbers_[n] << ringTypes_[n];
     for (size_t p = 0; p < 2; ++p) controls << portHeadings_[p] << columnHeadings_[p] << pcColumns_[p] << pcLabels_[p];
     return controls;
 }
 
-void Page1::initialise() { fill(); }
+void NumberPage::initialise() { fill(); }
 
-void Page1::fill() {
+void NumberPage::fill() {
     session_.readOnFirstFill();
     showSettings();
 }
 
-void Page1::setServiceControls(bool serviceOn) {
+void NumberPage::setServiceControls(bool serviceOn) {
     for (size_t n = 0; n < numbers_.size(); ++n) {
         numbers_[n]->setEnabled(serviceOn);
         ringTypes_[n]->setEnabled(serviceOn);
@@ -140,14 +140,14 @@ void Page1::setServiceControls(bool serviceOn) {
     enableAll({bothPorts_, port1Only_}, !serviceOn);
 }
 
-void Page1::addZeroItems() {
+void NumberPage::addZeroItems() {
     for (int n = 0; n < kNumbersPerPort; ++n) {
         QComboBox* list = ringTypes_[at(n)];
         if (hasZeroItem(session_.state.variant, n) && list->count() < kListsWithZeroItem) list->insertItem(0, kZeroItem);
     }
 }
 
-void Page1::showSettings() {
+void NumberPage::showSettings() {
     const ConfigState& state = session_.state;
     if (!state.recordLoaded || !state.settings) {
         for (QWidget* widget : allControls()) widget->setEnabled(false);
@@ -171,7 +171,7 @@ void Page1::showSettings() {
     setServiceControls(settings.multipleNumberService);
 }
 
-void Page1::collect() {
+void NumberPage::collect() {
     ConfigState& state = session_.state;
     if (!state.settings) return;
     WorkingSettings& settings = *state.settings;
@@ -194,7 +194,7 @@ void Page1::collect() {
     settings.multipleNumberService = true;
 }
 
-void Page1::layoutWhenShown() {
+void NumberPage::layoutWhenShown() {
     const PageVariant variant = session_.state.variant;
     if (variant == PageVariant::Qbx150d) {
         // The QBX150D has no ring types.

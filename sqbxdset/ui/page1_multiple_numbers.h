@@ -1,5 +1,5 @@
 #pragma once
-// `Page1`, the multiple-number page: up to four subscriber numbers with
+// `NumberPage` (`Page1`), the multiple-number page: up to four subscriber numbers with
 // their ring types for each phone port, or, with the service off, which
 // phone ports are in use. 하나로통신 lines choose which column's numbers
 // belong to the PC; other lines have a telephone number field instead.
@@ -19,9 +19,9 @@ class Session;
 
 inline const QString kNumberPageTitle = QStringLiteral("부가서비스 설정");
 
-class Page1 : public SheetPage {
+class NumberPage : public SheetPage {
 public:
-    explicit Page1(Session& session, QWidget* parent = nullptr);
+    explicit NumberPage(Session& session, QWidget* parent = nullptr);
 
     // The first fill of any page reads the configuration first.
     void fill();

@@ -30,9 +30,10 @@ QButtonGroup* exclusiveGroup(QWidget* owner, std::initializer_list<QRadioButton*
 
 }  // namespace
 
-Page2::Page2(Session& session, QWidget* parent) : SheetPage(kSwitchTypePageTitle, parent), session_(session) {}
+SwitchTypePage::SwitchTypePage(Session& session, QWidget* parent)
+    : SheetPage(kSwitchTypePageTitle, parent), session_(session) {}
 
-void Page2::createControls() {
+void SwitchTypePage::createControls() {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(makePageHeader(QStringLiteral("ISDN 의 교환기타입과 발신방법 등을 지정합니다."),
                                      QStringLiteral("Lumitra ISDN 단말기를 설치한후 아래항목을 설정하십시오."), this));
@@ -45,7 +46,7 @@ void Page2::createControls() {
     layout->addStretch(1);
 }
 
-QWidget* Page2::makeSwitchTypeGroup() {
+QWidget* SwitchTypePage::makeSwitchTypeGroup() {
     auto* group = makeGroup(kNoId, QStringLiteral("교환기 타입"), this);
     auto* columns = new QHBoxLayout(group);
     switchTypeColumn_ = new QVBoxLayout;
@@ -80,7 +81,7 @@ QWidget* Page2::makeSwitchTypeGroup() {
     return group;
 }
 
-QWidget* Page2::makeDiallingGroup() {
+QWidget* SwitchTypePage::makeDiallingGroup() {
     auto* group = makeGroup(kNoId, QStringLiteral("발신방식"), this);
     auto* column = new QVBoxLayout(group);
     enbloc_ = makeRadio(control::kEnbloc, QStringLiteral("Enbloc"), group);
@@ -92,7 +93,7 @@ QWidget* Page2::makeDiallingGroup() {
     return group;
 }
 
-QWidget* Page2::makeToneGroup() {
+QWidget* SwitchTypePage::makeToneGroup() {
     auto* group = makeGroup(kNoId, QString(), this);
     auto* column = new QVBoxLayout(group);
     toneOn_ = makeCheck(control::kToneOn, QStringLiteral("통화중대기음 사용함"), group);
@@ -111,7 +112,7 @@ QWidget* Page2::makeToneGroup() {
     return group;
 }
 
-QWidget* Page2::makeKorvanisGroup() {
+QWidget* SwitchTypePage::makeKorvanisGroup() {
     korvanisGroup_ = makeGroup(control::kKorvanisGroup, QString(), this);
     auto* row = new QHBoxLayout(korvanisGroup_);
     korvanisMode_ = makeCheck(control::kKorvanisMode, QStringLiteral("Korvanis Mode 사용"), korvanisGroup_);
@@ -128,7 +129,7 @@ QWidget* Page2::makeKorvanisGroup() {
     return korvanisGroup_;
 }
 
-QWidget* Page2::makeBottomRow() {
+QWidget* SwitchTypePage::makeBottomRow() {
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -143,17 +144,17 @@ QWidget* Page2::makeBottomRow() {
     return row;
 }
 
-void Page2::initialise() {
+void SwitchTypePage::initialise() {
     fill(FillKind::Initial);
     ready_ = true;
 }
 
-QList<QWidget*> Page2::fillableControls() const {
+QList<QWidget*> SwitchTypePage::fillableControls() const {
     return {korvanisMode_, korvanisPc1_, korvanisAux_, toneOn_, tonePort1_, tonePort2_, toneBoth_,
             tdx1b_,        tdx10a_,      koreaTelecom_, att_,   hanaro_,    enbloc_,    overlap_};
 }
 
-QRadioButton* Page2::radioOfSwitchType(int switchType) const {
+QRadioButton* SwitchTypePage::radioOfSwitchType(int switchType) const {
     switch (switchType) {
         case 1: return tdx1b_;
         case 2: return koreaTelecom_;
@@ -163,7 +164,7 @@ QRadioButton* Page2::radioOfSwitchType(int switchType) const {
     }
 }
 
-void Page2::fill(FillKind kind) {
+void SwitchTypePage::fill(FillKind kind) {
     if (kind == FillKind::Initial) session_.readOnFirstFill();
     const ConfigState& state = session_.state;
     if (!state.recordLoaded || !state.settings) {
@@ -196,7 +197,7 @@ void Page2::fill(FillKind kind) {
     tone->setChecked(true);
 }
 
-void Page2::collect() {
+void SwitchTypePage::collect() {
     ConfigState& state = session_.state;
     session_.writeAttachedTo();
     if (!state.settings) return;
@@ -212,12 +213,10 @@ void Page2::collect() {
     if (enbloc_->isChecked()) settings.dialling = DiallingMethod::Enbloc;
     if (overlap_->isChecked()) settings.dialling = DiallingMethod::Overlap;
 
-    // Only the QBX330DX shows the Korvanis mode; other models keep what the
-    // record holds rather than losing it to controls the user never saw.
-    if (state.variant == PageVariant::Qbx330dx) {
-        settings.korvanisMode = korvanisMode_->isChecked();
-        settings.korvanisPort = korvanisPc1_->isChecked() ? KorvanisPort::Pc1 : KorvanisPort::Aux;
-    }
+    // Every model collects the Korvanis mode; only the QBX330DX shows and
+    // loads its box, so elsewhere it is unchecked and the mode goes off (0).
+    settings.korvanisMode = korvanisMode_->isChecked();
+    settings.korvanisPort = korvanisPc1_->isChecked() ? KorvanisPort::Pc1 : KorvanisPort::Aux;
 
     settings.callWaitingTone = toneOn_->isChecked();
     if (settings.callWaitingTone) {
@@ -228,7 +227,7 @@ void Page2::collect() {
     }
 }
 
-bool Page2::isSelected(devicelink::SwitchType type) const {
+bool SwitchTypePage::isSelected(devicelink::SwitchType type) const {
     switch (type) {
         case devicelink::SwitchType::HanaroTdx100: return hanaro_->isChecked();
         case devicelink::SwitchType::Tdx1B: return tdx1b_->isChecked();
@@ -239,23 +238,23 @@ bool Page2::isSelected(devicelink::SwitchType type) const {
     return false;
 }
 
-void Page2::onHanaroClicked() {
+void SwitchTypePage::onHanaroClicked() {
     if (ready_) session_.state.operatorSwitchType = kHanaroSwitchType;
 }
 
-void Page2::onOtherSwitchTypeClicked() {
+void SwitchTypePage::onOtherSwitchTypeClicked() {
     if (ready_ && session_.state.isHanaroLine()) session_.state.operatorSwitchType = 0;
 }
 
 // 하나로통신 lines see their operator at the head of the list.
-void Page2::showSwitchTypeOrder() {
+void SwitchTypePage::showSwitchTypeOrder() {
     QList<QRadioButton*> order{tdx1b_, tdx10a_, koreaTelecom_, att_, hanaro_};
     if (session_.state.isHanaroLine()) order = {hanaro_, tdx1b_, tdx10a_, koreaTelecom_, att_};
     for (QRadioButton* radio : order) switchTypeColumn_->removeWidget(radio);
     for (QRadioButton* radio : order) switchTypeColumn_->addWidget(radio);
 }
 
-void Page2::layoutWhenShown() {
+void SwitchTypePage::layoutWhenShown() {
     const PageVariant variant = session_.state.variant;
     korvanisGroup_->setVisible(variant == PageVariant::Qbx330dx);
     if (variant == PageVariant::Qp9000dlx) {

@@ -1,5 +1,5 @@
 #pragma once
-// `Page2`, the switch-type and dialling page: the exchange the line is
+// `SwitchTypePage` (`Page2`), the switch-type and dialling page: the exchange the line is
 // connected to, the dialling method, the call-waiting tone, the Korvanis
 // mode of the QBX330DX, the firmware version, and the way to the advanced
 // settings. It edits the working settings; nothing is sent before a save,
@@ -23,9 +23,9 @@ class Session;
 
 inline const QString kSwitchTypePageTitle = QStringLiteral(" 교환기 및 부가 설정 ");
 
-class Page2 : public SheetPage, public devicelink::SwitchTypeSelection {
+class SwitchTypePage : public SheetPage, public devicelink::SwitchTypeSelection {
 public:
-    explicit Page2(Session& session, QWidget* parent = nullptr);
+    explicit SwitchTypePage(Session& session, QWidget* parent = nullptr);
 
     enum class FillKind { Initial, DefaultsRefill };
     // Shows the working settings; the first fill of any page reads the

@@ -39,9 +39,10 @@ QLabel* makeDescription(int id, QWidget* parent) {
 
 }  // namespace
 
-Page3::Page3(Session& session, QWidget* parent) : SheetPage(kProductInfoPageTitle, parent), session_(session) {}
+ProductInfoPage::ProductInfoPage(Session& session, QWidget* parent)
+    : SheetPage(kProductInfoPageTitle, parent), session_(session) {}
 
-void Page3::createControls() {
+void ProductInfoPage::createControls() {
     auto* layout = new QVBoxLayout(this);
     auto* head = new QHBoxLayout;
     auto* headerPictureLabel = new QLabel(this);
@@ -70,7 +71,7 @@ void Page3::createControls() {
     layout->addStretch(1);
 }
 
-void Page3::layoutWhenShown() {
+void ProductInfoPage::layoutWhenShown() {
     const ConfigState& state = session_.state;
     const bool hanaroTexts = state.variant != PageVariant::Qp9000dlx && state.isHanaroLine();
     maker_->setText(stringText(hanaroTexts ? text::kMakerDescriptionHanaro : text::kMakerDescription));

@@ -1,5 +1,5 @@
 #pragma once
-// `Page3`, the product information page: who makes the terminal, what it
+// `ProductInfoPage` (`Page3`), the product information page: who makes the terminal, what it
 // is and which supplementary services it offers, with a picture of the
 // model and its version. 하나로통신 lines read about their operator's
 // services.
@@ -15,9 +15,9 @@ class Session;
 
 inline const QString kProductInfoPageTitle = QStringLiteral(" 등록 정보 ");
 
-class Page3 : public SheetPage {
+class ProductInfoPage : public SheetPage {
 public:
-    explicit Page3(Session& session, QWidget* parent = nullptr);
+    explicit ProductInfoPage(Session& session, QWidget* parent = nullptr);
 
 protected:
     void createControls() override;

@@ -12,11 +12,11 @@ constexpr int kLastCharacterKey = 0xFFFF;
 
 }  // namespace
 
-PropertySheet1::PropertySheet1(QWidget* parent) : QTabWidget(parent) { tagControl(this, kSheetTabsId); }
+SettingsSheet::SettingsSheet(QWidget* parent) : QTabWidget(parent) { tagControl(this, kSheetTabsId); }
 
-void PropertySheet1::addPage(SheetPage* page) { addTab(page, page->tabTitle()); }
+void SettingsSheet::addPage(SheetPage* page) { addTab(page, page->tabTitle()); }
 
-bool PropertySheet1::activatePageOfMnemonic(int key) {
+bool SettingsSheet::activatePageOfMnemonic(int key) {
     QStringList titles;
     for (int i = 0; i < count(); ++i) titles << tabText(i);
     const int page = pageOfMnemonic(titles, key);

@@ -1,5 +1,5 @@
 #pragma once
-// `PropertySheet1`: the sheet in the upper part of the main dialog, holding
+// `SettingsSheet` (`PropertySheet1`): the sheet in the upper part of the main dialog, holding
 // the pages in the order they are added. It opens on the first page; a
 // page's controls are made when its tab is first shown.
 
@@ -13,9 +13,9 @@ class SheetPage;
 // The id of the sheet's tab control.
 inline constexpr int kSheetTabsId = 0x3020;
 
-class PropertySheet1 : public QTabWidget {
+class SettingsSheet : public QTabWidget {
 public:
-    explicit PropertySheet1(QWidget* parent = nullptr);
+    explicit SettingsSheet(QWidget* parent = nullptr);
     void addPage(SheetPage* page);
 
     // Alt with a key: activates the first page whose title carries the key

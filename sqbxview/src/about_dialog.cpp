@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace sqbxview {
+namespace lumitra::sqbxview {
 
 namespace {
 
@@ -45,4 +45,4 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setLayout(top);
 }
 
-} // namespace sqbxview
+} // namespace lumitra::sqbxview

@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-namespace sqbxview {
+namespace lumitra::sqbxview {
 
 class AboutDialog : public QDialog {
     Q_OBJECT
@@ -13,4 +13,4 @@ public:
     static const QString& title();
 };
 
-} // namespace sqbxview
+} // namespace lumitra::sqbxview

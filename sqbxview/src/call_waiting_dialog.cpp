@@ -12,11 +12,10 @@
 #include <QPushButton>
 #include <QScreen>
 
-namespace sqbxview {
+namespace lumitra::sqbxview {
 
 namespace {
 
-const QString kTitle = QStringLiteral("LumitraCallWaiting");
 const QString kNoticeText = QStringLiteral(" 전화가 걸려왔습니다.");
 const QString kAboutItemText = QStringLiteral("&sqbxview에 대하여");
 
@@ -44,7 +43,7 @@ CallWaitingDialog::CallWaitingDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlags(Qt::Dialog | Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setWindowTitle(kTitle);
+    setWindowTitle(QString::fromUtf8(facts::kNotifierTitle.data(), qsizetype(facts::kNotifierTitle.size())));
     setWindowIcon(mainIcon());
     setFont(dialogFont());
     setAutoFillBackground(true);
@@ -143,4 +142,4 @@ void CallWaitingDialog::closeEvent(QCloseEvent* event) {
     end();
 }
 
-} // namespace sqbxview
+} // namespace lumitra::sqbxview

@@ -10,7 +10,7 @@
 class QLabel;
 class QPushButton;
 
-namespace sqbxview {
+namespace lumitra::sqbxview {
 
 class CallWaitingDialog : public QDialog {
     Q_OBJECT
@@ -52,4 +52,4 @@ private:
     bool ending_ = false;
 };
 
-} // namespace sqbxview
+} // namespace lumitra::sqbxview

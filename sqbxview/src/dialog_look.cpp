@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QPalette>
 
-namespace sqbxview {
+namespace lumitra::sqbxview {
 
 void applyDialogColours() {
     QPalette palette = QApplication::palette();
@@ -39,4 +39,4 @@ QRect dialogUnitsToPixels(const QRect& units, const QFontMetrics& metrics) {
                  scale(units.height(), baseY, 8));
 }
 
-} // namespace sqbxview
+} // namespace lumitra::sqbxview

@@ -8,7 +8,7 @@
 
 class QFontMetrics;
 
-namespace sqbxview {
+namespace lumitra::sqbxview {
 
 // Sets the application's dialog colours: background black, text RGB(51, 255, 51).
 // Buttons keep their own colours.
@@ -25,4 +25,4 @@ QIcon mainIcon();
 // vertical unit an eighth of its height.
 QRect dialogUnitsToPixels(const QRect& units, const QFontMetrics& metrics);
 
-} // namespace sqbxview
+} // namespace lumitra::sqbxview

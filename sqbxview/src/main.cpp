@@ -16,10 +16,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // The window hides and shows many times; only command 2 ends the program.
     application.setQuitOnLastWindowClosed(false);
-    sqbxview::applyDialogColours();
+    lumitra::sqbxview::applyDialogColours();
 
-    sqbxview::CallWaitingDialog dialog;
-    sqbxview::publishNotifier(dialog);
+    lumitra::sqbxview::CallWaitingDialog dialog;
+    lumitra::sqbxview::publishNotifier(dialog);
     QObject::connect(&dialog, &QDialog::finished, &application, [] { QApplication::quit(); });
     dialog.start();
     return application.exec();

@@ -8,9 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace sqbxview {
+namespace lumitra::sqbxview {
 
-namespace qt = lumitra::platform::qt;
+namespace qt = platform::qt;
 
 void publishNotifier(CallWaitingDialog& dialog) {
     qt::setControlId(dialog.notice(), kNoticeTextId);
@@ -31,4 +31,4 @@ void publishNotifier(CallWaitingDialog& dialog) {
     qt::publishWindow(&dialog);
 }
 
-} // namespace sqbxview
+} // namespace lumitra::sqbxview

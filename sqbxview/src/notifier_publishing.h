@@ -3,10 +3,10 @@
 // controls and commands, so the link agent can find and drive it, and every
 // dialog it opens (the About box) under its own title.
 
-namespace sqbxview {
+namespace lumitra::sqbxview {
 
 class CallWaitingDialog;
 
 void publishNotifier(CallWaitingDialog& dialog);
 
-} // namespace sqbxview
+} // namespace lumitra::sqbxview

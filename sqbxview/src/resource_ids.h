@@ -1,15 +1,17 @@
 #pragma once
 // Control ids of the notifier's dialogs. Other programs address the window's
-// commands by these numbers.
+// commands by the numbers of the suite's facts (lumitra/facts/windows.h).
 
-namespace sqbxview {
+#include "lumitra/facts/windows.h"
 
-// Dialog 102, "LumitraCallWaiting".
+namespace lumitra::sqbxview {
+
+// Dialog 102, titled facts::kNotifierTitle.
 inline constexpr int kNoticeTextId = 1000;
-inline constexpr int kToggleCommand = 1001; // the hidden default button "OK"
-inline constexpr int kEndCommand = 2;       // the hidden button "Cancel"
+inline constexpr int kToggleCommand = facts::notifier_command::kToggle; // the hidden default button "OK"
+inline constexpr int kEndCommand = facts::notifier_command::kEnd;       // the hidden button "Cancel"
 
 // Dialog 100, the About box.
 inline constexpr int kAboutOkId = 1;
 
-} // namespace sqbxview
+} // namespace lumitra::sqbxview

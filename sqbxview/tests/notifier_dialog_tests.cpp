@@ -19,7 +19,7 @@
 
 #include <memory>
 
-namespace sqbxview {
+namespace lumitra::sqbxview {
 namespace {
 
 class NotifierDialogTest : public ::testing::Test {
@@ -105,4 +105,4 @@ TEST_F(NotifierDialogTest, MenuItemOpensTheAboutBoxWithTheVersion) {
 }
 
 } // namespace
-} // namespace sqbxview
+} // namespace lumitra::sqbxview

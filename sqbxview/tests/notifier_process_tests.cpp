@@ -1,6 +1,7 @@
-// The notifier as the link agent meets it: a process whose window
-// "LumitraCallWaiting" is found by title and driven with commands 1001 and 2.
+// The notifier as the link agent meets it: a process whose window is found by
+// its title and driven with its commands (toggle 1001, end 2).
 
+#include "lumitra/facts/windows.h"
 #include "lumitra/platform/windows.h"
 #include "lumitra/testsupport/child_process.h"
 
@@ -14,9 +15,9 @@ namespace platform = lumitra::platform;
 using lumitra::testsupport::ChildProcess;
 using lumitra::testsupport::waitUntil;
 
-constexpr const char* kTitle = "LumitraCallWaiting";
-constexpr int kToggle = 1001;
-constexpr int kEnd = 2;
+constexpr std::string_view kTitle = lumitra::facts::kNotifierTitle;
+constexpr int kToggle = lumitra::facts::notifier_command::kToggle;
+constexpr int kEnd = lumitra::facts::notifier_command::kEnd;
 
 class NotifierProcessTest : public ::testing::Test {
 protected:

@@ -37,8 +37,7 @@ fs::path outputDirectory() {
 std::string programPath(const std::string& program) {
     if (program.find('/') != std::string::npos)
         return program;
-    const char* binDir = std::getenv("LUMITRA_BIN_DIR");
-    return (fs::path(binDir ? binDir : ".") / program).string();
+    return builtProgram(program).string();
 }
 
 std::string nameOf(const std::string& entry) {
@@ -74,6 +73,11 @@ int statusOf(int waitStatus) {
 }
 
 } // namespace
+
+fs::path builtProgram(const std::string& name) {
+    const char* binDir = std::getenv("LUMITRA_BIN_DIR");
+    return fs::path(binDir ? binDir : ".") / name;
+}
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                            const std::vector<std::string>& environment, Streams streams) {
@@ -176,18 +180,20 @@ void ChildProcess::kill() {
     waitForExit();
 }
 
+bool ChildProcess::reaped(int waitOptions) {
+    int waitStatus = 0;
+    if (::waitpid(pid_, &waitStatus, waitOptions) != pid_)
+        return false;
+    status_ = statusOf(waitStatus);
+    return true;
+}
+
+bool ChildProcess::running() { return pid_ > 0 && !status_ && !reaped(WNOHANG); }
+
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds deadline) {
     if (pid_ <= 0 || status_)
         return status_;
-    waitUntil(
-        [&] {
-            int waitStatus = 0;
-            if (::waitpid(pid_, &waitStatus, WNOHANG) != pid_)
-                return false;
-            status_ = statusOf(waitStatus);
-            return true;
-        },
-        deadline);
+    waitUntil([&] { return reaped(WNOHANG); }, deadline);
     return status_;
 }
 

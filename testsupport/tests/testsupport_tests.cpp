@@ -3,6 +3,7 @@
 // The shell stands in for a built program.
 
 #include "lumitra/testsupport/child_process.h"
+#include "lumitra/testsupport/files.h"
 #include "lumitra/testsupport/temporary_root.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +56,16 @@ TEST(TestSupportChild, AWaitEndsAtItsDeadlineAndAKillEndsTheChild) {
     ChildProcess child("/bin/sh", {"-c", "while :; do sleep 1; done"});
     ASSERT_TRUE(child.started());
     EXPECT_FALSE(child.waitForExit(50ms));
+    EXPECT_TRUE(child.running());
     child.kill();
+    EXPECT_FALSE(child.running());
     EXPECT_EQ(child.waitForExit(0ms), 128 + SIGKILL);
+}
+
+TEST(TestSupportChild, AChildThatEndsOnItsOwnStopsRunningWithItsStatus) {
+    ChildProcess child("/bin/sh", {"-c", "exit 5"});
+    EXPECT_TRUE(waitUntil([&] { return !child.running(); }));
+    EXPECT_EQ(child.waitForExit(0ms), 5);
 }
 
 TEST(TestSupportChild, ASignalEndsTheChildWithItsNumber) {
@@ -86,6 +95,15 @@ TEST(TestSupportChild, AProgramThatIsNotThereDoesNotStart) {
     EXPECT_FALSE(child.started());
     EXPECT_FALSE(child.waitForExit(0ms));
     EXPECT_EQ(runToEnd("no-such-program-of-the-suite", {}).status, -1);
+}
+
+TEST(TestSupportFiles, ReadsTextAndLinesAndNothingOfAMissingFile) {
+    const fs::path path = temporaryRoot() / "written.txt";
+    ASSERT_EQ(runToEnd("/bin/sh", {"-c", "printf 'one\\n두울\\n\\nlast' > " + path.string()}).status, 0);
+    EXPECT_EQ(fileText(path), "one\n두울\n\nlast");
+    EXPECT_EQ(fileLines(path), (std::vector<std::string>{"one", "두울", "", "last"}));
+    EXPECT_EQ(fileText(temporaryRoot() / "missing"), "");
+    EXPECT_TRUE(fileLines(temporaryRoot() / "missing").empty());
 }
 
 TEST(TestSupportWait, PollsUntilTheConditionHoldsOrTheDeadlinePasses) {

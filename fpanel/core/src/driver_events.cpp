@@ -1,7 +1,7 @@
 #include "lumitra/fpanel/driver_events.h"
 
 #include "lumitra/driver/driver_device.h"
-#include "lumitra/driver/driver_event.h"
+#include "lumitra/facts/windows.h"
 #include "lumitra/platform/process.h"
 
 #include <cstdio>
@@ -17,13 +17,6 @@ namespace {
 void driverNote(const char* text) { platform::debugOutput(text); }
 
 } // namespace
-
-std::optional<int> panelCommandForEvent(uint32_t eventCode) {
-    auto event = driver::driverEventOf(eventCode);
-    if (!event)
-        return std::nullopt;
-    return driver::lampCommandFor(*event);
-}
 
 DriverEventThread::DriverEventThread(std::string deviceName, Routines routines)
     : deviceName_(std::move(deviceName)), routines_(std::move(routines)) {}
@@ -140,7 +133,7 @@ void DriverEventThread::routine(uint32_t eventCode) {
             routines_.endPanel();
         return;
     }
-    if (auto command = panelCommandForEvent(eventCode); command && routines_.sendCommand)
+    if (auto command = facts::panel_command::forLineEvent(eventCode); command && routines_.sendCommand)
         routines_.sendCommand(*command);
 }
 

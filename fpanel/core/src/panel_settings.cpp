@@ -1,6 +1,6 @@
 #include "lumitra/fpanel/panel_settings.h"
 
-#include "lumitra/devicelink/port_lookup.h"
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/registry.h"
 
 namespace lumitra::fpanel {
@@ -51,22 +51,22 @@ int protocolFromText(const std::optional<std::string>& protocolText, int current
 }
 
 StartupSettings readStartupSettings(StartupSettings current) {
-    auto key = RegistryKey::create(Hive::CurrentUser, devicelink::kSettingsKey);
+    auto key = RegistryKey::create(Hive::CurrentUser, facts::kSettingsKey);
     if (!key)
         return current;
     // Each value is read on its own: a missing "PROTOCOL" is missing, whatever
     // "FPANELPANEL Show" held.
     StartupSettings settings = current;
-    settings.sections = sectionsFromShowText(key->queryString(kPanelShowValue, kStartupValueBufferSize),
+    settings.sections = sectionsFromShowText(key->queryString(facts::kPanelSectionsValue, kStartupValueBufferSize),
                                              current.sections);
-    settings.protocol = protocolFromText(key->queryString(kProtocolValue, kStartupValueBufferSize),
+    settings.protocol = protocolFromText(key->queryString(facts::kProtocolValue, kStartupValueBufferSize),
                                          current.protocol);
     return settings;
 }
 
 bool writePanelView(bool inView) {
-    auto key = RegistryKey::create(Hive::CurrentUser, devicelink::kSettingsKey);
-    return key && key->set(kPanelViewValue, RegistryValue::string(inView ? "1" : "0"));
+    auto key = RegistryKey::create(Hive::CurrentUser, facts::kSettingsKey);
+    return key && key->set(facts::kPanelViewValue, RegistryValue::string(inView ? "1" : "0"));
 }
 
 } // namespace lumitra::fpanel

@@ -48,14 +48,14 @@ LampEffects channelDown(PanelState& state, LedState channel, LedState otherChann
 
 std::optional<LampCommand> lampCommandOf(int commandId) {
     switch (commandId) {
-    case 1: return LampCommand::Dcd;
-    case 1014: return LampCommand::Rx;
-    case 1015: return LampCommand::Tx;
-    case 1016: return LampCommand::Err;
-    case 1017: return LampCommand::Dsr;
-    case 1018: return LampCommand::Off;
-    case 1023: return LampCommand::Res;
-    case 1024: return LampCommand::Sus;
+    case facts::panel_command::kDcd: return LampCommand::Dcd;
+    case facts::panel_command::kRx: return LampCommand::Rx;
+    case facts::panel_command::kTx: return LampCommand::Tx;
+    case facts::panel_command::kErr: return LampCommand::Err;
+    case facts::panel_command::kDsr: return LampCommand::Dsr;
+    case facts::panel_command::kOff: return LampCommand::Off;
+    case facts::panel_command::kRes: return LampCommand::Res;
+    case facts::panel_command::kSus: return LampCommand::Sus;
     default: return std::nullopt;
     }
 }

@@ -28,18 +28,4 @@ const char* toString(DriverEvent event) {
     return "unknown";
 }
 
-std::optional<int> lampCommandFor(DriverEvent event) {
-    switch (event) {
-    case DriverEvent::Rx: return lamp_command::kRx;
-    case DriverEvent::Tx: return lamp_command::kTx;
-    case DriverEvent::Err: return lamp_command::kErr;
-    case DriverEvent::Dcd: return lamp_command::kDcd;
-    case DriverEvent::Dsr: return lamp_command::kDsr;
-    case DriverEvent::Off: return lamp_command::kOff;
-    case DriverEvent::Res: return lamp_command::kRes;
-    case DriverEvent::Sus: return lamp_command::kSus;
-    default: return std::nullopt;
-    }
-}
-
 } // namespace lumitra::driver

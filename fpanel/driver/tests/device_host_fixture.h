@@ -3,7 +3,7 @@
 // thread in a fresh temporary environment, recording every control it is
 // sent and queueing events on request.
 
-#include "process_test_support.h"
+#include "process_test.h"
 
 #include "lumitra/platform/device.h"
 #include "lumitra/platform/environment.h"

@@ -41,9 +41,12 @@ protected:
     // Lets the host queue the events and waits until the client has them all
     // delivered (or the wait gives up).
     static void deliverAll(Device& device, const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
+        waitUntil([&] {
+            if (done())
+                return true;
             device.waitAlertable(50ms);
+            return done();
+        });
     }
 };
 

@@ -35,15 +35,6 @@ TEST(DriverEventTest, OnlyTheDefinedCodesAreEvents) {
         EXPECT_EQ(driver::driverEventOf(code), static_cast<DriverEvent>(code)) << code;
 }
 
-TEST(DriverEventTest, LineEventsMapToTheLampCommands) {
-    const std::pair<uint32_t, int> table[] = {{7, 1014},  {8, 1015},  {9, 1016},  {10, 1},
-                                              {11, 1017}, {12, 1018}, {13, 1023}, {14, 1024}};
-    for (auto [code, command] : table)
-        EXPECT_EQ(driver::lampCommandFor(*driver::driverEventOf(code)), command) << code;
-    for (uint32_t code : {1u, 2u, 3u, 4u, 5u, 101u})
-        EXPECT_FALSE(driver::lampCommandFor(*driver::driverEventOf(code))) << code;
-}
-
 class DriverDeviceTest : public ::testing::Test {
 protected:
     TemporaryRoot root;
@@ -62,11 +53,16 @@ protected:
             devices.queueEvent(registration.connection, wordOf(registration.input), argument);
     }
 
+    // Runs the routines in this thread until they have delivered what the
+    // test waits for (or the wait gives up).
     template <typename Done>
-    static void waitUntil(DriverDevice& device, Done done) {
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
+    static void deliverAll(DriverDevice& device, Done done) {
+        waitUntil([&] {
+            if (done())
+                return true;
             device.waitForEvents(50ms);
+            return done();
+        });
     }
 };
 
@@ -89,7 +85,7 @@ TEST_F(DriverDeviceTest, TheAgentRegistersAndReceivesEventCodes) {
     EXPECT_EQ(controls[0].input.size(), 4u);
 
     queueToRegistered(controls[0], {bytesOf(10), bytesOf(7), bytesOf(3), {1}});
-    waitUntil(*device, [&] { return codes.size() >= 4; });
+    deliverAll(*device, [&] { return codes.size() >= 4; });
     EXPECT_EQ(codes, (std::vector<uint32_t>{10, 7, 3, 1}));
 }
 
@@ -108,7 +104,7 @@ TEST_F(DriverDeviceTest, ThePanelRegistersAndReceivesParameterBlocks) {
     EXPECT_EQ(controls[0].code, 0x00220193u);
 
     queueToRegistered(controls[0], {{101, 0, 0, 0, 9, 9, 9, 9}, {13}, {}});
-    waitUntil(*device, [&] { return codes.size() >= 3; });
+    deliverAll(*device, [&] { return codes.size() >= 3; });
     EXPECT_EQ(codes, (std::vector<uint32_t>{101, 13, 0}));
     EXPECT_EQ(sizes, (std::vector<size_t>{8, 1, 0}));
 }

@@ -1,4 +1,7 @@
 #pragma once
+// Kept for the driver stand-in's own tests (standins/vmodemd), which include
+// it from here; the suite's tests use testsupport through process_test.h.
+//
 // Process tests: a fresh temporary environment per test, the built programs
 // run as children in it, and polling with a generous deadline instead of
 // sleeping. Children are killed and reaped when their objects go, so a

@@ -1,6 +1,6 @@
 #include "lumitra/sqbxdset/switch_type_setting.h"
 
-#include "lumitra/devicelink/port_lookup.h"
+#include "lumitra/facts/registry.h"
 #include "lumitra/platform/registry.h"
 
 namespace lumitra::sqbxdset {
@@ -16,9 +16,9 @@ constexpr int kHighestSwitchType = 4;
 }  // namespace
 
 std::optional<int> readSwitchTypeSetting() {
-    const auto key = RegistryKey::create(Hive::CurrentUser, devicelink::kSettingsKey);
+    const auto key = RegistryKey::create(Hive::CurrentUser, facts::kSettingsKey);
     if (!key) return std::nullopt;
-    const auto value = key->query(kSwitchTypeValue);
+    const auto value = key->query(facts::kSwitchTypeValue);
     if (!value || value->type != platform::ValueType::Number) return std::nullopt;
     const auto number = value->asNumber();
     if (!number || *number > kHighestSwitchType) return std::nullopt;
@@ -26,8 +26,8 @@ std::optional<int> readSwitchTypeSetting() {
 }
 
 bool writeSwitchTypeSetting(int operatorSwitchType) {
-    const auto key = RegistryKey::create(Hive::CurrentUser, devicelink::kSettingsKey);
-    return key && key->set(kSwitchTypeValue, RegistryValue::number(static_cast<uint32_t>(operatorSwitchType)));
+    const auto key = RegistryKey::create(Hive::CurrentUser, facts::kSettingsKey);
+    return key && key->set(facts::kSwitchTypeValue, RegistryValue::number(static_cast<uint32_t>(operatorSwitchType)));
 }
 
 }  // namespace lumitra::sqbxdset

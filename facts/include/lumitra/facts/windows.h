@@ -3,6 +3,8 @@
 // other. Titles match byte for byte; commands are sent as a click of the
 // control with that id.
 
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace lumitra::facts {
@@ -40,6 +42,23 @@ inline constexpr int kDsr = 1017;
 inline constexpr int kOff = 1018;
 inline constexpr int kRes = 1023;
 inline constexpr int kSus = 1024;
+
+// The lamp command each of the driver's line events (codes 7 to 14) stands
+// for: the panel's own event routine and the link agent send the same one.
+// Nothing for any other event code.
+constexpr std::optional<int> forLineEvent(uint32_t eventCode) {
+    switch (eventCode) {
+    case 7: return kRx;
+    case 8: return kTx;
+    case 9: return kErr;
+    case 10: return kDcd;
+    case 11: return kDsr;
+    case 12: return kOff;
+    case 13: return kRes;
+    case 14: return kSus;
+    default: return std::nullopt;
+    }
+}
 } // namespace panel_command
 
 // Commands of the call-waiting notifier.

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +39,8 @@ public:
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
+    // Whether it has started and not yet ended; an ended child is reaped.
+    bool running();
 
     void sendSignal(int signalNumber);
     // Ends it at once (SIGKILL) and reaps it.
@@ -59,6 +62,8 @@ public:
     std::optional<std::string> readLine(std::chrono::milliseconds deadline = kPatience);
 
 private:
+    bool reaped(int waitOptions);
+
     pid_t pid_ = -1;
     std::optional<int> status_;
     std::string outPath_;
@@ -67,6 +72,9 @@ private:
     int output_ = -1;
     std::string pendingOutput_;
 };
+
+// Where a built program is: LUMITRA_BIN_DIR/name.
+std::filesystem::path builtProgram(const std::string& name);
 
 // The output and status of a program run to its end.
 struct RunResult {
@@ -77,7 +85,9 @@ struct RunResult {
 RunResult runToEnd(const std::string& program, const std::vector<std::string>& arguments,
                    const std::vector<std::string>& environment = {});
 
-// Polls the condition until it holds or the deadline passes.
+// Polls the condition until it holds or the deadline passes: the one wait
+// of the tests, wherever they await something another thread or process
+// does.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = kPatience);
 
 } // namespace lumitra::testsupport

@@ -88,9 +88,9 @@ private:
     std::vector<Worker> workers_;
 };
 
-// The command of a line event for the panel's routine, or nothing for the
-// events the panel ignores (and for 101, which ends it).
-std::optional<int> panelCommandForEvent(uint32_t eventCode);
+// The panel's routine sends the lamp command of a line event
+// (facts::panel_command::forLineEvent) and ignores the other events but this
+// one, which ends it.
 inline constexpr uint32_t kStopPanelEvent = 101;
 
 } // namespace lumitra::fpanel

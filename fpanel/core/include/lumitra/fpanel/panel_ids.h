@@ -1,29 +1,17 @@
 #pragma once
 // The numbers the panel is addressed by: command ids of its window, control
-// ids of its dialog, and the ids of its texts. Other programs send these
-// commands (the link agent the lamp commands, scripts any of them), so they
-// are part of the panel's interface.
+// ids of its dialog, and the ids of its texts. Scripts may send any of these
+// commands. The panel's title and its lamp commands, which the link agent
+// sends too, are the suite's facts (lumitra/facts/windows.h): the lamp
+// commands are the hidden lamp buttons of the dialog, DCD its OK command.
 
 #include <string_view>
 
 namespace lumitra::fpanel {
 
-// The panel window's title, also its single-instance key. The link agent
-// finds the panel by it.
-inline constexpr std::string_view kPanelTitle = "Lumitra 관리자";
-
 namespace command {
-// Lamp commands: the hidden lamp buttons of the dialog. DCD is the dialog's
-// OK command and the X button its cancel command.
-inline constexpr int kDcd = 1;
+// The X button: the dialog's cancel command.
 inline constexpr int kEndPanel = 2;
-inline constexpr int kRx = 1014;
-inline constexpr int kTx = 1015;
-inline constexpr int kErr = 1016;
-inline constexpr int kDsr = 1017;
-inline constexpr int kOff = 1018;
-inline constexpr int kRes = 1023;
-inline constexpr int kSus = 1024;
 
 // Section close buttons and protocol buttons.
 inline constexpr int kLcdClose = 1037;
@@ -77,9 +65,8 @@ inline constexpr int kActivityTimerId = 4567;
 inline constexpr int kActivityTimerPeriodMs = 10000;
 
 namespace text {
-// Message 57666.
+// Message 57666, the port-busy text (lumitra::facts::kPortBusyText).
 inline constexpr int kPortBusyMessageId = 57666;
-inline constexpr std::string_view kPortBusyMessage = "접속포트를 사용 중이거나 \n단말기가 연결되어 있지 않습니다.";
 inline constexpr std::string_view kAboutTitle = "Lumitra 관리자에 대하여";
 inline constexpr std::string_view kAboutProgramLine = "Lumitra 관리자 Version 2.0";
 inline constexpr std::string_view kAboutMakerLine = "Lumitra ISDN 단말기의 동반 프로그램";

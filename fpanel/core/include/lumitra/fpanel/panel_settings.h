@@ -1,8 +1,9 @@
 #pragma once
-// The panel's values in HKEY_CURRENT_USER "Software\Lumitra ISDN":
-// "FPANELPANEL Show" and "PROTOCOL" choose the sections and the protocol at
-// start; "FPANEL View" records whether the panel is in view, for others to
-// read (the panel never reads it).
+// The panel's values in the suite's settings key of HKEY_CURRENT_USER (their
+// names are the suite's facts, lumitra/facts/registry.h): "FPANELPANEL Show"
+// and "PROTOCOL" choose the sections and the protocol at start; "FPANEL View"
+// records whether the panel is in view, for others to read (the panel never
+// reads it).
 
 #include <optional>
 #include <string>
@@ -10,9 +11,6 @@
 
 namespace lumitra::fpanel {
 
-inline constexpr std::string_view kPanelViewValue = "FPANEL View";
-inline constexpr std::string_view kPanelShowValue = "FPANELPANEL Show";
-inline constexpr std::string_view kProtocolValue = "PROTOCOL";
 // Both start-up values are read into a buffer of this many bytes; a longer
 // value does not fit and counts as absent.
 inline constexpr size_t kStartupValueBufferSize = 7;

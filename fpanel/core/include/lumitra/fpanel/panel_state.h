@@ -7,6 +7,7 @@
 // outside effects it asks for (the activity timer, the tray animation, a new
 // try at the driver); the window carries them out and then refreshes.
 
+#include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/lamps.h"
 
 #include <optional>
@@ -14,15 +15,16 @@
 
 namespace lumitra::fpanel {
 
+// Each lamp command is its command id.
 enum class LampCommand : int {
-    Dcd = 1,
-    Rx = 1014,
-    Tx = 1015,
-    Err = 1016,
-    Dsr = 1017,
-    Off = 1018,
-    Res = 1023,
-    Sus = 1024,
+    Dcd = facts::panel_command::kDcd,
+    Rx = facts::panel_command::kRx,
+    Tx = facts::panel_command::kTx,
+    Err = facts::panel_command::kErr,
+    Dsr = facts::panel_command::kDsr,
+    Off = facts::panel_command::kOff,
+    Res = facts::panel_command::kRes,
+    Sus = facts::panel_command::kSus,
 };
 
 // The lamp command a command id stands for.

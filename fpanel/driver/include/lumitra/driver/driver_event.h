@@ -1,6 +1,7 @@
 #pragma once
 // The events the terminal's virtual modem driver delivers to the panel and to
-// the link agent, and the lamp command each line event stands for.
+// the link agent. The lamp command a line event stands for is the panel's
+// (lumitra/facts/windows.h).
 
 #include <cstdint>
 #include <optional>
@@ -30,21 +31,5 @@ std::optional<DriverEvent> driverEventOf(uint32_t code);
 
 // "RX", "DCD", "ChannelDrop" ...
 const char* toString(DriverEvent event);
-
-// Command ids of the panel window's hidden lamp buttons. The panel's own
-// event routine and the link agent send the same command for a line event.
-namespace lamp_command {
-inline constexpr int kRx = 1014;
-inline constexpr int kTx = 1015;
-inline constexpr int kErr = 1016;
-inline constexpr int kDcd = 1;      // the panel dialog's OK command
-inline constexpr int kDsr = 1017;
-inline constexpr int kOff = 1018;
-inline constexpr int kRes = 1023;
-inline constexpr int kSus = 1024;
-} // namespace lamp_command
-
-// The lamp command of a line event (7 to 14); nothing for other events.
-std::optional<int> lampCommandFor(DriverEvent event);
 
 } // namespace lumitra::driver

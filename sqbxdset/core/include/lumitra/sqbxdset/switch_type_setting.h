@@ -1,14 +1,12 @@
 #pragma once
-// The registry value "Switch Type" under HKEY_CURRENT_USER\Software\Lumitra
-// ISDN: the operator switch type remembered between runs, for when no record
-// can be read at start-up.
+// The registry value "Switch Type" under the suite's settings key of
+// HKEY_CURRENT_USER (facts::kSwitchTypeValue in facts::kSettingsKey): the
+// operator switch type remembered between runs, for when no record can be
+// read at start-up.
 
 #include <optional>
-#include <string_view>
 
 namespace lumitra::sqbxdset {
-
-inline constexpr std::string_view kSwitchTypeValue = "Switch Type";
 
 // The stored operator switch type (0 ... 4), or nothing when the value is
 // missing, not a number, or out of range.

@@ -16,8 +16,9 @@ inline constexpr int kMinVolume5 = 1;
 inline constexpr int kMaxVolume5 = 5;
 
 // The volumes of the record as the variant's dialog shows them. A value the
-// record holds outside the dialog's range is kept as it is, so that it is
-// written back unchanged unless the user moves its slider.
+// record holds outside the dialog's range is kept as it is: a save writes it
+// back unchanged unless the advanced dialog was closed with OK, which takes
+// every volume from its slider and so clamps it into the slider's range.
 Volumes readVolumes(const ConfigRecord& record, PageVariant variant);
 
 // Writes the variant's volumes into the record; every other nibble and byte
