@@ -29,12 +29,16 @@ std::string timeLeftText(const Progress& progress) {
 
 std::string counts(const Progress& progress) {
     char text[64];
-    std::snprintf(text, sizeof text, "%3d%% %4d/%d blocks", progress.percentText, progress.blocks,
+    std::snprintf(text, sizeof text, "%3d%% %4d/%d blocks", percentOf(progress), progress.blocks,
                   progress.totalBlocks);
     return text;
 }
 
 } // namespace
+
+int percentOf(const Progress& progress) {
+    return progress.totalBlocks > 0 ? std::clamp(progress.blocks * 100 / progress.totalBlocks, 0, 100) : 0;
+}
 
 std::string formatProgress(const Progress& progress) {
     const int filled =

@@ -117,14 +117,7 @@ public:
     }
     void setProgress(int) override {}
     void stepProgress() override {}
-    void setPercentText(std::string_view text) override {
-        // "( 42%)": the number is what the dialog shows.
-        const std::size_t digits = text.find_first_of("0123456789");
-        progress_.percentText = digits == std::string_view::npos ? 0 : std::atoi(std::string(text.substr(digits)).c_str());
-        if (!barOnTerminal_ && progress_.percentText % 10 == 0)
-            output_.err << formatProgressLine(progress_) << std::endl;
-        drawBar();
-    }
+    void setPercentText(std::string_view) override {}
     void showPercentText() override {}
     void setRunEnabled(bool) override {}
     void setRerunEnabled(bool enabled) override { leftInLoader_ = enabled; }
@@ -150,6 +143,12 @@ public:
         }
         progress_.blocks = blockCount;
         progress_.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *started_);
+        // Off a terminal, a line every ten per cent.
+        const int tenth = percentOf(progress_) / 10;
+        if (!barOnTerminal_ && tenth != lastTenth_) {
+            output_.err << formatProgressLine(progress_) << std::endl;
+            lastTenth_ = tenth;
+        }
         drawBar();
     }
     bool stopRequested() override { return interrupted; }
@@ -186,6 +185,7 @@ private:
     bool leftInLoader_ = false;
     std::optional<Clock::time_point> started_;
     Progress progress_;
+    int lastTenth_ = 0;
 };
 
 // A directory on Z: holding the image given on the command line under the

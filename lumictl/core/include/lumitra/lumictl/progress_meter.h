@@ -1,6 +1,6 @@
 #pragma once
-// The upgrade's progress as one line of text: a bar, the percentage the
-// upgrade dialog shows, the blocks in so far, the rate and the time left.
+// The upgrade's progress as one line of text: a bar, the share of the
+// image's blocks in so far, the blocks, the rate and the time left.
 
 #include <chrono>
 #include <string>
@@ -8,7 +8,6 @@
 namespace lumitra::lumictl {
 
 struct Progress {
-    int percentText = 0;  // the dialog's percentage text (1 ... 100), 0 before the first
     int blocks = 0;       // blocks accepted
     int totalBlocks = 0;  // blocks the image sends
     std::chrono::milliseconds elapsed{0};
@@ -24,5 +23,8 @@ std::string formatProgress(const Progress& progress);
 // A plain line for a log that is not a terminal:
 // "31% 80/256 blocks 11.5 kB/s 0:16 left"
 std::string formatProgressLine(const Progress& progress);
+
+// The share of the blocks in, in whole per cent (0 without blocks to send).
+int percentOf(const Progress& progress);
 
 } // namespace lumitra::lumictl
