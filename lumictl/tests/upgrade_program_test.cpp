@@ -104,24 +104,28 @@ TEST(LumictlUpgrade, LoadsAnImageFileGivenOnTheCommandLineIntoA4MTerminal) {
 
 TEST(LumictlUpgrade, CtrlCLeavesTheTerminalInItsLoaderAndResumeLoadsTheWholeImage) {
     testing::installTerminal("320");
-    const auto image = placeImage("DAT320D.BIN", 24);
-    Terminal terminal = startTerminal("QBX320D", "stopped", {"--pace", "--loader-idle", "300"});
+    const auto image = placeImage("DAT320D.BIN", 256);
+    Terminal terminal = startTerminal("QBX320D", "stopped", {"--loader-idle", "300"});
     ASSERT_NE(terminal.simulator, nullptr);
+    // Slow verdicts keep the transfer going long enough to be stopped.
+    ASSERT_TRUE(terminal.simulator->fault("delay 20"));
     ChildProcess upgrade("lumictl", {"upgrade", "--password", "quillfen", "--yes"});
     ASSERT_TRUE(upgrade.started());
-    ASSERT_TRUE(waitUntil([&] { return std::atoi(terminal.get("blocks").c_str()) >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return std::atoi(terminal.get("blocks").c_str()) >= 2; }))
+        << upgrade.standardOutput() << upgrade.standardError();
     upgrade.sendSignal(SIGINT);
     EXPECT_EQ(upgrade.waitForExit(), kExitTryAgain);
     const std::string report = line(122) + "\n" + line(123) + "\n" + line(124) + "\n" + line(126) + "\n" + line(127) + "\n";
     EXPECT_TRUE(contains(upgrade.standardOutput(), report)) << upgrade.standardOutput();
     EXPECT_TRUE(contains(upgrade.standardError(), "lumictl upgrade --resume\n")) << upgrade.standardError();
-    EXPECT_LT(std::atoi(terminal.get("blocks").c_str()), 24);
+    EXPECT_LT(std::atoi(terminal.get("blocks").c_str()), 256);
 
     ASSERT_TRUE(terminal.simulator->awaitValue("mode", "loader-start"));
+    ASSERT_TRUE(terminal.simulator->fault("clear"));
     const long before = std::stol(terminal.get("received"));
     auto resumed = runLumictl({"upgrade", "--resume"});
     EXPECT_EQ(resumed.status, kExitOk) << resumed.err;
-    EXPECT_EQ(std::stol(terminal.get("received")) - before, 1 + 24 * 1027);
+    EXPECT_EQ(std::stol(terminal.get("received")) - before, 1 + 256 * 1027);
     EXPECT_EQ(images::readFile(terminal.flash), image);
 }
 
