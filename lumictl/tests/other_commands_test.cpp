@@ -139,3 +139,28 @@ TEST(LumictlCommandLine, HelpDocumentsTheExitStatusesAndMistakesAreUsageErrors) 
 
 } // namespace
 } // namespace lumitra::lumictl
+
+namespace lumitra::lumictl {
+namespace {
+
+// What the completion offers for a command line typed up to its end.
+std::string completions(const std::string& typed) {
+    const std::string script = std::string(std::getenv("LUMITRA_SOURCE_DIR")) + "/lumictl/completion/lumictl.bash";
+    const std::string program = "source '" + script + "'; PATH=\"$LUMITRA_BIN_DIR:$PATH\"; COMP_LINE=\"$1\"; "
+                                "COMP_POINT=${#1}; _lumictl; echo \"${COMPREPLY[*]}\"";
+    auto result = runToEnd("/bin/bash", {"-c", program, "completion", typed});
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out;
+}
+
+TEST(LumictlCompletion, OffersCommandsSettingsAndTheirValues) {
+    EXPECT_EQ(completions("lumictl "), "info config upgrade check events help --help\n");
+    EXPECT_EQ(completions("lumictl config s"), "show set\n");
+    EXPECT_EQ(completions("lumictl config set speak"), "speaking-volume= speakerphone-volume=\n");
+    EXPECT_EQ(completions("lumictl config set codec=a-law switch-type=k"), "kt-tdx-100\n");
+    EXPECT_EQ(completions("lumictl check --model QBX3"), "QBX310D QBX320D QBX330DX\n");
+    EXPECT_EQ(completions("lumictl upgrade --re"), "--resume\n");
+}
+
+} // namespace
+} // namespace lumitra::lumictl
