@@ -70,7 +70,8 @@ public:
     std::optional<std::string> ask(std::string_view question, bool hidden) {
         if (fd_ < 0)
             return std::nullopt;
-        say(question);
+        // Echo goes off before the question shows, so nothing typed after
+        // it can be echoed.
         termios saved{};
         const bool restore = hidden && ::tcgetattr(fd_, &saved) == 0;
         if (restore) {
@@ -78,6 +79,7 @@ public:
             quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
             ::tcsetattr(fd_, TCSAFLUSH, &quiet);
         }
+        say(question);
         std::string answer;
         char c = 0;
         while (::read(fd_, &c, 1) == 1 && c != '\n')
