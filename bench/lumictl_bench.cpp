@@ -8,7 +8,9 @@
 // - the whole read transaction as `config show` makes it (port look-up and
 //   test, exclusive open, line set-up, the exchange, close);
 // - `lumictl config show` as a process, from its start to its end, against
-//   the same line time.
+//   the same line time, and the part of it that does not depend on the
+//   line (a process that starts, looks the terminal up in the registry and
+//   ends without sending anything).
 //
 //   lumictl_bench [RUNS]
 //
@@ -149,23 +151,28 @@ std::vector<double> measureTransaction(int runs) {
     return samples;
 }
 
-// `lumictl config show` as a process, its output thrown away.
-std::vector<double> measureProgram(int runs) {
+// lumictl as a process, its output thrown away; `expected` is its exit
+// status.
+std::vector<double> measureProgram(int runs, std::vector<std::string> arguments, int expected = 0) {
     const std::string program = (fs::path(std::getenv("LUMITRA_BIN_DIR")) / "lumictl").string();
     std::vector<double> samples;
     for (int run = 0; run < runs; ++run) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("config"), const_cast<char*>("show"),
-                        nullptr};
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         const auto start = Clock::now();
         pid_t pid = -1;
-        const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+        const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
-        if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::fprintf(stderr, "lumictl config show failed\n");
+        if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != expected) {
+            std::fprintf(stderr, "lumictl %s ended unexpectedly\n", arguments.front().c_str());
             break;
         }
         samples.push_back(millisecondsSince(start));
@@ -199,6 +206,7 @@ int main(int argc, char** argv) {
     print("  of it: to the first answer byte (0.55 ms)", exchange.firstByte);
     print("  of it: the other 261 bytes (20.39 ms)", exchange.rest);
     print("record read transaction (look-up to close)", measureTransaction(runs));
-    print("lumictl config show, process start to end", measureProgram(runs));
+    print("lumictl config show, process start to end", measureProgram(runs, {"config", "show"}));
+    print("  its fixed part: start, registry, no line", measureProgram(runs, {"config", "set", "nothing=0"}, 64));
     return 0;
 }
