@@ -42,6 +42,9 @@ talks over one of them that holds the port.
   events [--count N]
         follow the driver's line events and print the panel's lamps after
         each ("DCD B1 RX"); ends on Ctrl-C, after N events, or event 101
+  settings
+        every setting name of any model, one a line (the shell completion
+        reads them)
   help  this text
 
 Results go to standard output, messages to standard error.

@@ -98,8 +98,13 @@ void writeSettingsText(const std::vector<ShownSetting>& settings, std::ostream& 
     std::size_t width = 0;
     for (const ShownSetting& setting : settings)
         width = std::max(width, setting.name.size());
-    for (const ShownSetting& setting : settings)
-        out << std::left << std::setw(static_cast<int>(width + 2)) << setting.name << setting.value << "\n";
+    // An empty value (no number) leaves the name alone on its line.
+    for (const ShownSetting& setting : settings) {
+        if (setting.value.empty())
+            out << setting.name << "\n";
+        else
+            out << std::left << std::setw(static_cast<int>(width + 2)) << setting.name << setting.value << "\n";
+    }
 }
 
 void writeSettingsJson(const TerminalPort& port, const std::vector<ShownSetting>& settings, std::ostream& out) {

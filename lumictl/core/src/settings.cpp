@@ -260,7 +260,8 @@ ShownSetting show(const Definition& definition, const WorkingSettings& settings,
     case Kind::Service:
         return shownChoice(definition, variant, kNumberServices, settings.multipleNumberService ? 1 : 0);
     case Kind::PortUse:
-        return shownChoice(definition, variant, portUseChoices(variant), settings.portUse == PortUse::Port1Only);
+        return shownChoice(definition, variant, portUseChoices(variant),
+                           settings.portUse == PortUse::Port1Only ? 1 : 0);
     case Kind::Number:
         return shownText(definition, variant, settings.subscriberNumbers[static_cast<std::size_t>(definition.index)]);
     case Kind::Ring: {
