@@ -150,6 +150,8 @@ public:
             }
             if (lastRead == 0 || blockCount > limit)
                 return finish();
+            if (ui_.stopRequested())
+                return fail();
             if (lastRead < kBlockSize) {
                 // The file shrank since it was checked: never send a part block.
                 ui_.logLine(ImagePath(state_) + std::string(kPartBlockImage));
@@ -183,6 +185,8 @@ public:
             }
             if (resend)
                 continue;
+            if (readNext)
+                ui_.blockAccepted(blockCount);
             if (readNext && shownPercent != percent) {
                 std::string textShown = percentText(percent);
                 ui_.setProgress(percent);

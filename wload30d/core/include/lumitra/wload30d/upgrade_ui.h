@@ -38,6 +38,13 @@ public:
     // The last question before an upgrade (Yes and No, stop icon): true
     // only for Yes.
     virtual bool confirmUpgrade(std::string_view text) = 0;
+    // A block was accepted; `blockCount` blocks are in so far. A display
+    // that counts blocks or measures the rate listens here.
+    virtual void blockAccepted(int blockCount) { (void)blockCount; }
+    // Whether the user asked to stop. Asked before each block: a stop ends
+    // the transfer with the failure report, the terminal left in its
+    // loader for 재실행.
+    virtual bool stopRequested() { return false; }
 };
 
 // Brings the arrow cursor back on every way out of a handler.
