@@ -1,7 +1,8 @@
 // An INF copy in the Windows inf directory, any bytes: whether it mentions
 // each model, against a plain reading of the same rule (pieces of at most
 // 499 characters, each ending at its line end; the first piece is not
-// examined; a name is found only inside one piece).
+// examined; a piece's text ends at its first zero byte, as a line reader's
+// string does; a name is found only inside one piece).
 
 #include "lumitra/footprint/probes.h"
 #include "property.h"
@@ -39,7 +40,8 @@ bool mentionedByRule(std::string_view text, std::string_view name) {
         const std::size_t lineEnd = text.substr(at, length).find('\n');
         if (lineEnd != std::string_view::npos)
             length = lineEnd + 1;
-        const std::string_view piece = text.substr(at, length);
+        std::string_view piece = text.substr(at, length);
+        piece = piece.substr(0, piece.find('\0'));
         if (!first && piece.find(name) != std::string_view::npos)
             return true;
         first = false;
