@@ -13,12 +13,13 @@ using namespace lumitra::setup;
 
 namespace {
 
-// How deep the path goes at its shallowest point below the drive's root.
+// Whether the path never climbs above its drive's root; a slash separates
+// components as a backslash does.
 bool staysBelowRoot(std::string_view path) {
     int depth = 0;
     std::size_t at = 2;  // after "X:"
     while (at <= path.size()) {
-        std::size_t end = path.find('\\', at);
+        std::size_t end = path.find_first_of("\\/", at);
         if (end == std::string_view::npos)
             end = path.size();
         const std::string_view component = path.substr(at, end - at);
