@@ -21,8 +21,10 @@ void ConnectionCheck::take(uint8_t byte) {
     if (!wantsMore())
         return;
     buffer_[stored_] = byte;
+    // A "K" late in the answer would move the limit past the buffer's end:
+    // the collection stops at the buffer's end instead.
     if (byte == 'K')
-        positionLimit_ = stored_ + 4;
+        positionLimit_ = std::min(stored_ + 4, buffer_.size());
     if (!belongsToAnswer(byte))
         ++strays_;
     ++stored_;

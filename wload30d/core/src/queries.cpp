@@ -1,5 +1,6 @@
 #include "lumitra/wload30d/queries.h"
 
+#include <algorithm>
 #include <array>
 
 #include "lumitra/devicelink/port_lookup.h"
@@ -66,8 +67,13 @@ std::string readAnswerBytes(SyncConnection& line, std::size_t count, Clock::time
 std::optional<std::string> versionFromAnswer(std::string_view answer) {
     if (answer.size() < kVersionAnswerSize)
         return std::nullopt;
-    // Bytes 3 to 6 (from 1) are the digits.
-    std::string version = devicelink::buildVersionText(answer.substr(2, 4));
+    // Bytes 3 to 6 (from 1) are the digits. Anything else there (noise on
+    // the line, a refusal such as "ERROR1") is no version: shown, it would
+    // put line noise in the log and decide whether the firmware is old.
+    const std::string_view digits = answer.substr(2, 4);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::string version = devicelink::buildVersionText(digits);
     if (version.size() > kVersionTextLimit)
         version.resize(kVersionTextLimit);
     return version;
