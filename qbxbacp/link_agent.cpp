@@ -15,32 +15,51 @@ using driver::DriverControl;
 using driver::DriverDevice;
 using driver::DriverEvent;
 
+bool StopSwitch::attach(driver::DriverDevice* device) {
+    std::lock_guard lock(mutex_);
+    device_ = device;
+    return requested_;
+}
+
+void StopSwitch::detach() {
+    std::lock_guard lock(mutex_);
+    device_ = nullptr;
+}
+
+void StopSwitch::request() {
+    std::lock_guard lock(mutex_);
+    requested_ = true;
+    if (device_)
+        device_->stopWaiting();
+}
+
 int LinkAgent::run() {
-    auto console = publishConsole(consoleTitleFor(connectedTa()), [this] { stop(); });
+    auto console = publishConsole(consoleTitleFor(connectedTa()), [stopSwitch = stopSwitch_] { stopSwitch->request(); });
 
     auto device = DriverDevice::open(driver::kAgentDeviceName);
     if (!device || !device->registerAgent([this](uint32_t code) { handleEvent(code); }))
         return kExitNoDriver;
-    {
-        std::lock_guard lock(deviceMutex_);
-        device_ = std::move(device);
-        if (stopRequested_)
-            return kExitStopped;
-    }
+    device_ = std::move(device);
+    struct DetachOnReturn {
+        StopSwitch& stopSwitch;
+        ~DetachOnReturn() { stopSwitch.detach(); }
+    } detachOnReturn{*stopSwitch_};
+    if (stopSwitch_->attach(device_.get()))
+        return kExitStopped;
     for (;;) {
         switch (device_->waitForEvents()) {
-        case platform::WaitEnd::Stopped: return kExitStopped;
-        case platform::WaitEnd::Closed: return kExitNoDriver;
-        case platform::WaitEnd::TimedOut: break;
+        case platform::WaitEnd::Stopped:
+            return kExitStopped;
+        case platform::WaitEnd::Closed:
+            return kExitNoDriver;
+        case platform::WaitEnd::TimedOut:
+            break;
         }
     }
 }
 
 void LinkAgent::stop() {
-    std::lock_guard lock(deviceMutex_);
-    stopRequested_ = true;
-    if (device_)
-        device_->stopWaiting();
+    stopSwitch_->request();
 }
 
 void LinkAgent::handleEvent(uint32_t eventCode) {

@@ -19,6 +19,24 @@ namespace lumitra::qbxbacp {
 inline constexpr int kExitStopped = 0;   // driver event 3, or the console was closed
 inline constexpr int kExitNoDriver = 1;  // the driver is missing, refused the registration, or went away
 
+// Stopping the agent. The console's close handler runs on another thread and
+// may still be finishing after `run` has returned, so it shares this switch
+// rather than the agent, and `run` takes the device out of the switch before
+// the device can go.
+class StopSwitch {
+public:
+    // Lets a stop request release the device's wait; true when a stop came
+    // before the device was there.
+    bool attach(driver::DriverDevice* device);
+    void detach();
+    void request();
+
+private:
+    std::mutex mutex_;
+    driver::DriverDevice* device_ = nullptr;
+    bool requested_ = false;
+};
+
 class LinkAgent {
 public:
     // Runs until the driver stops the agent; returns the exit status.
@@ -32,9 +50,8 @@ private:
     void stop();
 
     SteadyClock clock_;
-    std::mutex deviceMutex_;  // the console's close may come from another thread
     std::unique_ptr<driver::DriverDevice> device_;
-    bool stopRequested_ = false;
+    std::shared_ptr<StopSwitch> stopSwitch_ = std::make_shared<StopSwitch>();
 };
 
 } // namespace lumitra::qbxbacp
