@@ -1,5 +1,7 @@
 #include "dde_wire.h"
 
+#include "local_socket.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
-#include <cstring>
 
 namespace lumitra::platform::dde_wire {
 
@@ -21,16 +22,6 @@ void putWord(std::vector<uint8_t>& bytes, uint32_t word) {
 
 uint32_t wordAt(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
-// The address of an abstract socket: a zero byte, then the name (no
-// terminating zero; the length says where it ends).
-socklen_t abstractAddress(std::string_view name, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    size_t length = std::min(name.size(), sizeof address.sun_path - 1);
-    std::memcpy(address.sun_path + 1, name.data(), length);
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
 } // namespace
@@ -60,15 +51,18 @@ std::optional<Message> decode(std::span<const uint8_t> bytes) {
 
 Received receive(int fd, Message& message) {
     std::vector<uint8_t> buffer(kMaxMessage + 1);
-    ssize_t got;
-    do {
-        got = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
-    } while (got < 0 && errno == EINTR);
-    if (got == 0)
+    const local_socket::ReceivedPacket received = local_socket::receivePacket(fd, buffer, false);
+    switch (received.packet) {
+    case local_socket::Packet::Nothing:
+        return Received::Nothing;
+    case local_socket::Packet::Closed:
         return Received::Closed;
-    if (got < 0)
-        return errno == EAGAIN || errno == EWOULDBLOCK ? Received::Nothing : Received::Closed;
-    std::optional<Message> decoded = decode({buffer.data(), static_cast<size_t>(got)});
+    case local_socket::Packet::Empty:
+        return Received::Malformed;  // no sender of ours makes an empty packet
+    case local_socket::Packet::Received:
+        break;
+    }
+    std::optional<Message> decoded = decode({buffer.data(), std::min(received.size, buffer.size())});
     if (!decoded)
         return Received::Malformed;
     message = std::move(*decoded);
@@ -106,20 +100,17 @@ bool isTopicName(std::string_view topic) {
 }
 
 bool peerIsSameUser(int fd) {
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == ::getuid();
+    return local_socket::peerIsSameUser(fd);
 }
 
 Endpoint connectSameUser(std::string_view name) {
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return {-1, DdeError::Failed};
-    sockaddr_un address;
-    socklen_t length = abstractAddress(name, address);
+    const local_socket::AbstractAddress address = local_socket::abstractAddress(name);
     int connected;
     do {
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), length);
+        connected = ::connect(fd, address.get(), address.length);
     } while (connected != 0 && errno == EINTR);
     if (connected != 0) {
         DdeError error = errno == ECONNREFUSED || errno == ENOENT ? DdeError::NotRunning : DdeError::Failed;
@@ -137,9 +128,8 @@ Endpoint listenOn(std::string_view name) {
     int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return {-1, DdeError::Failed};
-    sockaddr_un address;
-    socklen_t length = abstractAddress(name, address);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    const local_socket::AbstractAddress address = local_socket::abstractAddress(name);
+    if (::bind(fd, address.get(), address.length) != 0) {
         DdeError error = errno == EADDRINUSE ? DdeError::InUse : DdeError::Failed;
         ::close(fd);
         return {-1, error};

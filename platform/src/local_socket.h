@@ -1,7 +1,7 @@
 #pragma once
 // What the platform's local sockets share: abstract Unix socket addresses,
 // the check that the other end runs as this user, and reading one packet of
-// a SOCK_SEQPACKET connection. Published windows and devices use it.
+// a SOCK_SEQPACKET connection. Published windows, devices and DDE use it.
 
 #include <sys/socket.h>
 #include <sys/types.h>
