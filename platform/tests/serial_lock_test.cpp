@@ -2,6 +2,7 @@
 
 #include "lumitra/platform/serial.h"
 #include "serial_test_support.h"
+#include "lumitra/testsupport/child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -147,9 +148,13 @@ TEST(SerialLock, StaleLockFilesAreTakenOver) {
         const char* what;
         std::string content;
     };
+    // A live process of this user without the port; a child of the test, so
+    // its descriptors can be looked at without privileges.
+    testsupport::ChildProcess bystander("/bin/sleep", {"60"});
+    ASSERT_TRUE(bystander.started());
     const Case cases[] = {
         {"pid of an ended process", lockContentFor(testing::pidOfEndedProcess())},
-        {"pid now of a process without the port", lockContentFor(1)},
+        {"pid now of a process without the port", lockContentFor(bystander.pid())},
         {"no pid at all", ""},
         {"garbage", "not a pid\n"},
         {"overlong number", "123456789012345\n"},
