@@ -75,9 +75,9 @@ if have qbxcheck && have drvpurge; then
     sed -e 's/^</  -/' -e 's/^>/  +/' || true
 fi
 if have qbxcheck && have drvpurge && [ "$headless" = 1 ]; then
-  if "$top/scripts/screenshots-qbxcheck.sh" "$top/build" >/dev/null 2>&1 &&
-     "$top/scripts/screenshots-drvpurge.sh" "$top/build" >/dev/null 2>&1; then
-    say "Screenshots of the checker and the remover written to docs/screenshots/"
+  if "$top/scripts/screenshots-qbxcheck.sh" "$top/build" "$DEMO_SCREENSHOTS" >/dev/null 2>&1 &&
+     "$top/scripts/screenshots-drvpurge.sh" "$top/build" "$DEMO_SCREENSHOTS" >/dev/null 2>&1; then
+    say "Screenshots of the checker and the remover written to $DEMO_SCREENSHOTS/"
   fi
 fi
 
