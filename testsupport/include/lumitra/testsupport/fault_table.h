@@ -14,7 +14,9 @@
 //               "reply AT#DN ERROR1", "set offhook 1"
 //   outcome     "message" (a message box, then the program ends), "ends"
 //               (it ends without a word), "runs" (it stays up with its
-//               window), "logs" (its log shows `message`), "saved"
+//               window), "logs" (its log shows `message`), "saved"; for a
+//               command-line program "exits N" (exit status N, standard
+//               error says `message`) or "shows" (the result, status 0)
 //   message     the message text, '\n' written as \n; "-" for none
 //   give_up_ms  how long the program waits before it gives up (a lower
 //               bound the test checks); "-" where it does not give up
