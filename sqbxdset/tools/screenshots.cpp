@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 #include <QPixmap>
 
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include "advanced_dialogs.h"
 #include "lumitra/devicelink/port_lookup.h"
 #include "lumitra/devicelink/terminal_model.h"
+#include "lumitra/platform/qt/dialog_template.h"
 #include "lumitra/platform/serial.h"
 #include "lumitra/sqbxdset/packed_decimal.h"
 #include "lumitra/sqbxdset/transfer_text.h"
@@ -101,7 +101,6 @@ bool renderScene(const Scene& scene, const QDir& directory) {
     ConfigurationDialog dialog(session);
     if (!dialog.probe()) return false;
     dialog.initialise();
-    dialog.resize(620, 600);
     dialog.show();
     const QString name = QString::fromUtf8(scene.name);
     bool ok = true;
@@ -133,8 +132,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make a temporary environment\n");
         return 1;
     }
+    const bool userChoseStyle = platform::qt::styleChosenByUser(argc, argv);
     QApplication application(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("NanumGothic"), 9));
+    platform::qt::applyClassicLook(userChoseStyle);
     const QDir directory(QString::fromLocal8Bit(argv[1]));
     if (!directory.exists()) {
         std::fprintf(stderr, "no directory %s\n", argv[1]);
