@@ -16,6 +16,8 @@
 #include "panel_dialog.h"
 #include "system_tray.h"
 
+#include "lumitra/platform/qt/dialog_template.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
@@ -176,7 +178,9 @@ bool iconSheet() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool userChoseStyle = lumitra::platform::qt::styleChosenByUser(argc, argv);
     QApplication application(argc, argv);
+    lumitra::platform::qt::applyClassicLook(userChoseStyle);
     if (argc != 2) {
         std::fprintf(stderr, "usage: fpanel_screenshots OUTPUT_DIRECTORY\n");
         return 2;
