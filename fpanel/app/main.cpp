@@ -4,6 +4,7 @@
 
 #include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/panel_ids.h"
+#include "lumitra/platform/qt/dialog_template.h"
 #include "lumitra/platform/qt/window.h"
 #include "lumitra/platform/windows.h"
 #include "panel_program.h"
@@ -25,7 +26,9 @@ void setDialogColours(QApplication& application) {
 
 int main(int argc, char** argv) {
     using namespace lumitra;
+    const bool userChoseStyle = platform::qt::styleChosenByUser(argc, argv);
     QApplication application(argc, argv);
+    platform::qt::applyClassicLook(userChoseStyle);
     QApplication::setApplicationName(QStringLiteral("fpanel"));
     // The panel hides and shows; only its own end ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

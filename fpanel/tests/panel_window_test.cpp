@@ -368,8 +368,8 @@ TEST_F(FpanelWindow, IconButtonsShowTheirOtherIconWhenPressed) {
     button->setDown(true);
     EXPECT_EQ(button->shownIcon().cacheKey(), button->overIcon().cacheKey());
     // Drawn pressed, the picture moves one pixel right and down. (The
-    // icons' rounded corners let the button face through; their insides
-    // are opaque.)
+    // icons' rounded corners let the panel through; their insides are
+    // opaque.)
     auto inside = [](const QImage& image, int offset) {
         return image.copy(4 + offset, 4 + offset, 16, 16).convertToFormat(QImage::Format_RGB32);
     };
@@ -379,6 +379,42 @@ TEST_F(FpanelWindow, IconButtonsShowTheirOtherIconWhenPressed) {
     EXPECT_EQ(inside(down, 1), inside(button->overIcon().toImage(), 0));
     EXPECT_EQ(inside(up, 0), inside(button->normalIcon().toImage(), 0));
     EXPECT_NE(inside(up, 0), inside(button->overIcon().toImage(), 0));
+}
+
+// The icons are drawn with their alpha: a button's corners, which its
+// rounded icon leaves uncovered, show the panel behind it, not a button face.
+// (Antialiasing of the icon's rim may touch a corner pixel lightly.)
+TEST_F(FpanelWindow, IconButtonCornersShowThePanelBehindThem) {
+    setPanelValue("FPANELPANEL Show", "EM");
+    auto panel = shownPanel();
+    QList<IconButton*> buttons;
+    for (IconButton* button : panel->findChildren<IconButton*>())
+        if (button->isVisible() && !button->shownIcon().isNull())
+            buttons.push_back(button);
+    ASSERT_GE(buttons.size(), 10);
+    const QImage withButtons = panel->grab().toImage();
+    for (IconButton* button : buttons)
+        button->hide();
+    const QImage behind = panel->grab().toImage();
+    for (IconButton* button : buttons)
+        button->show();
+
+    constexpr int kAntialiasing = 32;
+    auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= kAntialiasing && std::abs(qGreen(a) - qGreen(b)) <= kAntialiasing &&
+               std::abs(qBlue(a) - qBlue(b)) <= kAntialiasing;
+    };
+    for (IconButton* button : buttons) {
+        const QRect area = button->geometry();
+        for (QPoint corner : {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()}) {
+            const QRgb shown = withButtons.pixel(corner);
+            const QRgb panelThere = behind.pixel(corner);
+            EXPECT_TRUE(near(shown, panelThere))
+                << "button " << button->property("lumitraControlId").toInt() << " at (" << corner.x() << ", "
+                << corner.y() << "): " << QColor(shown).name().toStdString() << " over "
+                << QColor(panelThere).name().toStdString();
+        }
+    }
 }
 
 TEST_F(FpanelWindow, IconButtonsFollowThePointerWhileTheProgramIsActive) {

@@ -10,11 +10,16 @@
 #include "artwork.h"
 #include "balloon_tip.h"
 #include "lumitra/facts/registry.h"
+#include "lumitra/facts/texts.h"
 #include "lumitra/facts/windows.h"
 #include "lumitra/fpanel/panel_ids.h"
 #include "lumitra/platform/registry.h"
 #include "panel_dialog.h"
 #include "system_tray.h"
+
+#include "lumitra/platform/qt/dialog_template.h"
+#include "lumitra/platform/qt/messagebox.h"
+#include "lumitra/platform/qt/modal_grab.h"
 
 #include <QApplication>
 #include <QDir>
@@ -142,6 +147,18 @@ bool aboutPicture() {
     return save(about.grab(), "fpanel-about.png");
 }
 
+// The message the program shows when the terminal does not answer at start.
+bool portBusyPicture() {
+    auto text = [](std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); };
+    const QPixmap picture = lumitra::platform::qt::grabModalOpenedBy([&] {
+        lumitra::platform::qt::messageBox(nullptr, text(lumitra::facts::kPortBusyText),
+                                          text(lumitra::facts::kPanelTitle),
+                                          {lumitra::platform::qt::MessageButtons::Ok,
+                                           lumitra::platform::qt::MessageIcon::Exclamation});
+    });
+    return !picture.isNull() && save(picture, "fpanel-message-port-busy.png");
+}
+
 // Every icon of the buttons and the program, magnified, in rows.
 bool iconSheet() {
     const std::initializer_list<std::initializer_list<int>> rows{
@@ -176,7 +193,9 @@ bool iconSheet() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool userChoseStyle = lumitra::platform::qt::styleChosenByUser(argc, argv);
     QApplication application(argc, argv);
+    lumitra::platform::qt::applyClassicLook(userChoseStyle);
     if (argc != 2) {
         std::fprintf(stderr, "usage: fpanel_screenshots OUTPUT_DIRECTORY\n");
         return 2;
@@ -193,6 +212,7 @@ int main(int argc, char** argv) {
     ok &= tipPicture();
     ok &= trayMenuPicture();
     ok &= aboutPicture();
+    ok &= portBusyPicture();
     ok &= iconSheet();
     return ok ? 0 : 1;
 }

@@ -55,14 +55,6 @@ void paintBody(QPainter& painter, QRect area) {
     painter.drawLine(area.topLeft(), area.topRight());
 }
 
-void paintScrew(QPainter& painter, QPointF centre) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0x55, 0x5d, 0x68));
-    painter.drawEllipse(centre, 2.0, 2.0);
-    painter.setPen(QPen(QColor(0x22, 0x25, 0x29), 0.8));
-    painter.drawLine(centre + QPointF(-1.2, 0), centre + QPointF(1.2, 0));
-}
-
 QColor litColourOf(Lamp lamp) {
     switch (lamp) {
     case Lamp::Rx:
@@ -105,7 +97,6 @@ QPixmap lcdBackground() {
         painter.setPen(kLabelGreen);
         painter.drawText(label, Qt::AlignCenter, QString::fromLatin1(info.name.data(), info.name.size()));
     }
-    paintScrew(painter, QPointF(241.5, 40.5));
     return pixmap;
 }
 
@@ -159,7 +150,6 @@ QPixmap protocolBackground() {
     } labels[] = {{"MLPPP", 14}, {"V120", 60}, {"X25", 105}, {"HDLC", 151}, {"VOICE", 198}};
     for (const auto& label : labels)
         painter.drawText(QRect(label.x - 4, 2, 40, 10), Qt::AlignCenter, QString::fromLatin1(label.label));
-    paintScrew(painter, QPointF(241.5, 40.5));
     return pixmap;
 }
 
@@ -183,14 +173,16 @@ QPixmap toolsBackground() {
     painter.setPen(QColor(0x0a, 0x0c, 0x0f));
     painter.setBrush(QColor(0x16, 0x1a, 0x1f));
     painter.drawRoundedRect(QRectF(4.5, 0.5, 137, 28), 3, 3);
-    painter.setFont(labelFont(6, true));
-    painter.setPen(kDimGreen);
+    // The section switches' captions in the panel's full text colour: the
+    // dim green is too faint at this size on the dark body.
+    painter.setFont(labelFont(7, true));
+    painter.setPen(kLabelGreen);
     const struct {
         const char* label;
         int x;
     } labels[] = {{"LCD", 159}, {"PRT", 183}, {"TX1", 206}, {"TX2", 230}};
     for (const auto& label : labels)
-        painter.drawText(QRect(label.x - 4, 24, 21, 9), Qt::AlignCenter, QString::fromLatin1(label.label));
+        painter.drawText(QRect(label.x - 5, 23, 23, 10), Qt::AlignCenter, QString::fromLatin1(label.label));
     painter.setFont(labelFont(7, true));
     painter.setPen(kLabelGreen);
     painter.drawText(QRect(6, 33, 140, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("TOOLS"));

@@ -57,8 +57,11 @@ const QPixmap& IconButton::shownIcon() const { return highlighted() ? overIcon_ 
 
 void IconButton::paintEvent(QPaintEvent*) {
     // Drawn off-screen and copied in one step, so the button never flickers.
+    // The buffer starts transparent: what the icon leaves uncovered (its
+    // rounded corners, the rows around a short icon) shows the panel behind.
     QPixmap buffer(size() * devicePixelRatioF());
     buffer.setDevicePixelRatio(devicePixelRatioF());
+    buffer.fill(Qt::transparent);
     {
         QPainter painter(&buffer);
         paintBackground(painter);
@@ -69,7 +72,11 @@ void IconButton::paintEvent(QPaintEvent*) {
     QPainter(this).drawPixmap(0, 0, buffer);
 }
 
+// A flat button is its icon alone, drawn with its alpha over the panel; only
+// a button with its own 3-D borders has a face to fill.
 void IconButton::paintBackground(QPainter& painter) const {
+    if (isFlat() && !shownIcon().isNull())
+        return;
     painter.fillRect(rect(), highlighted() ? overBackground_ : normalBackground_);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "lumitra/platform/qt/dialog_template.h"
 #include "lumitra/platform/qt/window.h"
 #include "lumitra/platform/windows.h"
 #include "lumitra/sqbxdset/string_table.h"
@@ -11,7 +12,9 @@
 
 int main(int argc, char** argv) {
     using namespace lumitra;
+    const bool userChoseStyle = platform::qt::styleChosenByUser(argc, argv);
     QApplication application(argc, argv);
+    platform::qt::applyClassicLook(userChoseStyle);
     QApplication::setApplicationName(QStringLiteral("sqbxdset"));
     platform::qt::installWindowPublisher();
 

@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,10 +16,13 @@
 #include "advanced_dialogs.h"
 #include "lumitra/devicelink/port_lookup.h"
 #include "lumitra/devicelink/terminal_model.h"
+#include "lumitra/platform/qt/dialog_template.h"
 #include "lumitra/platform/serial.h"
 #include "lumitra/sqbxdset/packed_decimal.h"
+#include "lumitra/sqbxdset/string_table.h"
 #include "lumitra/sqbxdset/transfer_text.h"
 #include "lumitra/testsupport/temporary_root.h"
+#include "controls.h"
 #include "main_dialog.h"
 #include "page1_multiple_numbers.h"
 #include "page2_switch_type.h"
@@ -101,7 +104,6 @@ bool renderScene(const Scene& scene, const QDir& directory) {
     ConfigurationDialog dialog(session);
     if (!dialog.probe()) return false;
     dialog.initialise();
-    dialog.resize(620, 600);
     dialog.show();
     const QString name = QString::fromUtf8(scene.name);
     bool ok = true;
@@ -120,6 +122,30 @@ bool renderScene(const Scene& scene, const QDir& directory) {
     return ok;
 }
 
+// Shows the program's message box of a string id over `owner` and takes its
+// picture before closing it.
+bool saveMessage(QWidget* owner, int stringId, const QDir& directory, const QString& name) {
+    bool ok = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        QApplication::processEvents();
+        ok = save(box, directory, name);
+        box->close();
+    });
+    showMessage(owner, stringId);
+    return ok;
+}
+
+// The messages a user meets: no record read, and a save refused while the
+// telephone is in use.
+bool renderMessages(const QDir& directory) {
+    QWidget owner;
+    bool ok = saveMessage(&owner, text::kNoRecord, directory, QStringLiteral("message-no-record"));
+    ok = saveMessage(&owner, text::kTelephoneInUse, directory, QStringLiteral("message-telephone-in-use")) && ok;
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,8 +159,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make a temporary environment\n");
         return 1;
     }
+    const bool userChoseStyle = platform::qt::styleChosenByUser(argc, argv);
     QApplication application(argc, argv);
-    QApplication::setFont(QFont(QStringLiteral("NanumGothic"), 9));
+    platform::qt::applyClassicLook(userChoseStyle);
     const QDir directory(QString::fromLocal8Bit(argv[1]));
     if (!directory.exists()) {
         std::fprintf(stderr, "no directory %s\n", argv[1]);
@@ -146,5 +173,6 @@ int main(int argc, char** argv) {
     about.show();
     QApplication::processEvents();
     ok = save(&about, directory, QStringLiteral("about")) && ok;
+    ok = renderMessages(directory) && ok;
     return ok ? 0 : 1;
 }

@@ -1,29 +1,28 @@
 #include "about_dialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "artwork.h"
 #include "controls.h"
 #include "control_ids.h"
+#include "sheet_page.h"
 
 namespace lumitra::sqbxdset {
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About sqbxdset"));
-    auto* layout = new QHBoxLayout(this);
+    platform::qt::applyTemplate(this, kDialogFont, 230, 55);
+    const auto& units = dialogUnits();
     auto* icon = new QLabel(this);
     icon->setPixmap(programIcon().pixmap(32, 32));
-    layout->addWidget(icon, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->addWidget(makeLabel(kNoId, QStringLiteral("sqbxdset Version 2.0"), this));
-    texts->addWidget(makeLabel(kNoId, QStringLiteral("Lumitra ISDN 단말기 설정 프로그램 - Lumitra"), this));
-    layout->addLayout(texts, 1);
+    icon->setGeometry(units.x(11), units.y(10), 32, 32);
+    platform::qt::placeAt(makeLabel(kNoId, QStringLiteral("sqbxdset Version 2.0"), this), units, 40, 10, 130, 9);
+    platform::qt::placeAt(makeLabel(kNoId, QStringLiteral("Lumitra ISDN 단말기 설정 프로그램 - Lumitra"), this), units,
+                          40, 25, 150, 9);
     QPushButton* ok = makeButton(control::kOk, QStringLiteral("OK"), this);
     ok->setDefault(true);
-    layout->addWidget(ok, 0, Qt::AlignTop);
+    platform::qt::placeAt(ok, units, 188, 7, 35, 14);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 

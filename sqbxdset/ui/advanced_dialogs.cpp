@@ -2,20 +2,18 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QVBoxLayout>
 
 #include "controls.h"
 #include "control_ids.h"
 #include "lumitra/devicelink/port_lookup.h"
 #include "lumitra/sqbxdset/volume_mapping.h"
 #include "session.h"
+#include "sheet_page.h"
 
 namespace lumitra::sqbxdset {
 
@@ -26,25 +24,32 @@ const QString kPhonePort1 = QStringLiteral("전화포트 1");
 const QString kPhonePort2 = QStringLiteral("전화포트 2");
 constexpr int kPortCount = 4;
 
-// A slider under its label, between the texts of its two ends.
-QSlider* addSliderRow(QVBoxLayout* area, int id, const QString& label, int minimum, int maximum,
-                      const QString& low, const QString& high, QWidget* parent) {
-    area->addWidget(makeLabel(kNoId, label, parent));
-    auto* row = new QHBoxLayout;
-    QSlider* slider = makeSlider(id, minimum, maximum, parent);
-    row->addWidget(makeLabel(kNoId, low, parent));
-    row->addWidget(slider, 1);
-    row->addWidget(makeLabel(kNoId, high, parent));
-    area->addLayout(row);
+// The dialogs in dialog units.
+constexpr int kDialogWidth = 200;
+constexpr int kSliderRowHeight = 34;
+constexpr int kFiveStepPitch = 14;
+constexpr int kSharedHeight = 110;
+
+// A slider under its two-line label, between the texts of its two ends.
+QSlider* placeSliderRow(QWidget* dialog, int top, int id, const QString& label, int minimum, int maximum,
+                        const QString& low, const QString& high) {
+    const auto& units = dialogUnits();
+    platform::qt::placeAt(makeLabel(kNoId, label, dialog), units, 7, top, 186, 17);
+    platform::qt::placeAt(makeLabel(kNoId, low, dialog), units, 7, top + 20, 12, 9);
+    QSlider* slider = makeSlider(id, minimum, maximum, dialog);
+    platform::qt::placeAt(slider, units, 20, top + 18, 156, 14);
+    platform::qt::placeAt(makeLabel(kNoId, high, dialog), units, 179, top + 20, 14, 9);
     return slider;
 }
 
-// The 5-step sliders of the QP9000DLX: label, slider, "(1-5)" on one row.
-QSlider* addFiveStepRow(QGridLayout* grid, int row, int id, const QString& label, QWidget* parent) {
-    grid->addWidget(makeLabel(kNoId, label, parent), row, 0);
-    QSlider* slider = makeSlider(id, kMinVolume5, kMaxVolume5, parent);
-    grid->addWidget(slider, row, 1);
-    grid->addWidget(makeLabel(kNoId, QStringLiteral("(1-5)"), parent), row, 2);
+// The 5-step sliders of the QP9000DLX: label, slider and "(1-5)" on one
+// row; every row, in either group, puts its slider in the same place.
+QSlider* placeFiveStepRow(QWidget* dialog, int top, int id, const QString& label) {
+    const auto& units = dialogUnits();
+    platform::qt::placeAt(makeLabel(kNoId, label, dialog), units, 15, top + 2, 80, 9);
+    QSlider* slider = makeSlider(id, kMinVolume5, kMaxVolume5, dialog);
+    platform::qt::placeAt(slider, units, 97, top, 68, 14);
+    platform::qt::placeAt(makeLabel(kNoId, QStringLiteral("(1-5)"), dialog), units, 167, top + 2, 24, 9);
     return slider;
 }
 
@@ -52,45 +57,38 @@ QSlider* addFiveStepRow(QGridLayout* grid, int row, int id, const QString& label
 
 AdvancedSettingsDialog::AdvancedSettingsDialog(Session& session, const QString& title,
                                                const QString& subNumber1Label, const QString& subNumber2Label,
-                                               QWidget* parent)
+                                               int volumeAreaHeight, QWidget* parent)
     : QDialog(parent), session_(session) {
     setWindowTitle(title);
-    auto* layout = new QVBoxLayout(this);
-    volumeArea_ = new QVBoxLayout;
-    layout->addLayout(volumeArea_);
+    platform::qt::applyTemplate(this, kDialogFont, kDialogWidth, volumeAreaHeight + kSharedHeight);
+    const auto& units = dialogUnits();
+    const int top = volumeAreaHeight;
 
-    auto* choices = new QGridLayout;
-    choices->addWidget(makeLabel(kNoId, QStringLiteral("음성부호화"), this), 0, 0);
+    platform::qt::placeAt(makeLabel(kNoId, QStringLiteral("음성부호화"), this), units, 7, top + 4, 80, 9);
     codec_ = makeList(control::kCodec, {QStringLiteral("A-law"), QStringLiteral("u-law")}, this);
-    choices->addWidget(codec_, 1, 0);
-    choices->addWidget(makeLabel(kNoId, QStringLiteral("접속  포트"), this), 0, 1);
+    platform::qt::placeAt(codec_, units, 7, top + 14, 80, 13);
+    platform::qt::placeAt(makeLabel(kNoId, QStringLiteral("접속  포트"), this), units, 100, top + 4, 80, 9);
     port_ = makeList(control::kPort, {"COM1", "COM2", "COM3", "COM4"}, this);
-    choices->addWidget(port_, 1, 1);
-    layout->addLayout(choices);
+    platform::qt::placeAt(port_, units, 100, top + 14, 80, 13);
 
-    auto* subNumbers = makeGroup(kNoId, QString(), this);
-    auto* subGrid = new QGridLayout(subNumbers);
-    subNumbersOn_ = makeCheck(control::kSubNumbersOn, QStringLiteral("부번호 사용함 선택"), subNumbers);
-    subNumber1_ = makeEdit(control::kSubNumber1, static_cast<int>(kMaxSubNumberDigits), subNumbers);
-    subNumber2_ = makeEdit(control::kSubNumber2, static_cast<int>(kMaxSubNumberDigits), subNumbers);
-    subGrid->addWidget(subNumbersOn_, 0, 0, 1, 2);
-    subGrid->addWidget(makeLabel(kNoId, subNumber1Label, subNumbers), 1, 0);
-    subGrid->addWidget(subNumber1_, 1, 1);
-    subGrid->addWidget(makeLabel(kNoId, subNumber2Label, subNumbers), 2, 0);
-    subGrid->addWidget(subNumber2_, 2, 1);
-    layout->addWidget(subNumbers);
+    platform::qt::placeAt(makeGroup(kNoId, QString(), this), units, 7, top + 32, 186, 52);
+    subNumbersOn_ = makeCheck(control::kSubNumbersOn, QStringLiteral("부번호 사용함 선택"), this);
+    platform::qt::placeAt(subNumbersOn_, units, 15, top + 40, 120, 10);
+    subNumber1_ = makeEdit(control::kSubNumber1, static_cast<int>(kMaxSubNumberDigits), this);
+    subNumber2_ = makeEdit(control::kSubNumber2, static_cast<int>(kMaxSubNumberDigits), this);
+    platform::qt::placeAt(makeLabel(kNoId, subNumber1Label, this), units, 25, top + 54, 52, 9);
+    platform::qt::placeAt(subNumber1_, units, 80, top + 52, 40, 13);
+    platform::qt::placeAt(makeLabel(kNoId, subNumber2Label, this), units, 25, top + 69, 52, 9);
+    platform::qt::placeAt(subNumber2_, units, 80, top + 67, 40, 13);
     connect(subNumbersOn_, &QCheckBox::clicked, this, [this](bool checked) {
         enableAll({subNumber1_, subNumber2_}, checked);
     });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     QPushButton* ok = makeButton(control::kOk, QStringLiteral("확  인"), this);
     QPushButton* cancel = makeButton(control::kDialogCancel, QStringLiteral("취  소"), this);
     ok->setDefault(true);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    platform::qt::placeAt(ok, units, 88, top + 90, 50, 14);
+    platform::qt::placeAt(cancel, units, 143, top + 90, 50, 14);
     connect(ok, &QPushButton::clicked, this, &AdvancedSettingsDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &AdvancedSettingsDialog::reject);
 }
@@ -126,11 +124,11 @@ void AdvancedSettingsDialog::accept() {
 }
 
 SixteenStepVolumeDialog::SixteenStepVolumeDialog(Session& session, QWidget* parent)
-    : AdvancedSettingsDialog(session, kAdvancedTitle, kPhonePort1, kPhonePort2, parent) {
-    listening_ = addSliderRow(volumeArea(), control::kListeningVolume,
-                              QStringLiteral("\n  듣는 볼륨 조절 (1단계  - 16단계)"), 0, kSteps16 - 1, "1", "16", this);
-    speaking_ = addSliderRow(volumeArea(), control::kSpeakingVolume,
-                             QStringLiteral("\n  말하는 볼륨 조절 (1단계  - 16단계)"), 0, kSteps16 - 1, "1", "16", this);
+    : AdvancedSettingsDialog(session, kAdvancedTitle, kPhonePort1, kPhonePort2, 4 + 2 * kSliderRowHeight, parent) {
+    listening_ = placeSliderRow(this, 4, control::kListeningVolume,
+                                QStringLiteral("\n  듣는 볼륨 조절 (1단계  - 16단계)"), 0, kSteps16 - 1, "1", "16");
+    speaking_ = placeSliderRow(this, 4 + kSliderRowHeight, control::kSpeakingVolume,
+                               QStringLiteral("\n  말하는 볼륨 조절 (1단계  - 16단계)"), 0, kSteps16 - 1, "1", "16");
 }
 
 void SixteenStepVolumeDialog::showVolumes(const Volumes& volumes) {
@@ -144,9 +142,10 @@ void SixteenStepVolumeDialog::takeVolumes(Volumes& volumes) const {
 }
 
 ThreeStepVolumeDialog::ThreeStepVolumeDialog(Session& session, QWidget* parent)
-    : AdvancedSettingsDialog(session, QStringLiteral("Dialog"), kPhonePort1, kPhonePort2, parent) {
-    listening_ = addSliderRow(volumeArea(), control::kListeningVolume,
-                              QStringLiteral("\n  듣는 볼륨 조절 (1 단계  - 3 단계)"), 0, kSteps3 - 1, "1", "3", this);
+    : AdvancedSettingsDialog(session, QStringLiteral("Dialog"), kPhonePort1, kPhonePort2, 4 + kSliderRowHeight,
+                             parent) {
+    listening_ = placeSliderRow(this, 4, control::kListeningVolume,
+                                QStringLiteral("\n  듣는 볼륨 조절 (1 단계  - 3 단계)"), 0, kSteps3 - 1, "1", "3");
 }
 
 void ThreeStepVolumeDialog::showVolumes(const Volumes& volumes) { listening_->setValue(volumes.listening3); }
@@ -154,21 +153,17 @@ void ThreeStepVolumeDialog::showVolumes(const Volumes& volumes) { listening_->se
 void ThreeStepVolumeDialog::takeVolumes(Volumes& volumes) const { volumes.listening3 = listening_->value(); }
 
 HandsetVolumeDialog::HandsetVolumeDialog(Session& session, QWidget* parent)
-    : AdvancedSettingsDialog(session, kAdvancedTitle, QStringLiteral("QP9000DLX"), QStringLiteral("전화포트"), parent) {
-    auto* phonePortGroup = makeGroup(kNoId, QStringLiteral(" 전 화 포 트 "), this);
-    auto* phonePortGrid = new QGridLayout(phonePortGroup);
-    phonePort_ = addFiveStepRow(phonePortGrid, 0, control::kPhonePortVolume, QStringLiteral("듣는 볼륨 조절 "),
-                                phonePortGroup);
-    volumeArea()->addWidget(phonePortGroup);
+    : AdvancedSettingsDialog(session, kAdvancedTitle, QStringLiteral("QP9000DLX"), QStringLiteral("전화포트"),
+                             4 + 30 + 4 + 56 + 4, parent) {
+    const auto& units = dialogUnits();
+    platform::qt::placeAt(makeGroup(kNoId, QStringLiteral(" 전 화 포 트 "), this), units, 7, 4, 186, 30);
+    phonePort_ = placeFiveStepRow(this, 15, control::kPhonePortVolume, QStringLiteral("듣는 볼륨 조절 "));
 
-    auto* handsetGroup = makeGroup(kNoId, QStringLiteral(" Q P 9 0 0 0 D L X "), this);
-    auto* handsetGrid = new QGridLayout(handsetGroup);
-    handset_ = addFiveStepRow(handsetGrid, 0, control::kListeningVolume, QStringLiteral("듣는 볼륨 조절 "),
-                              handsetGroup);
-    speakerphone_ = addFiveStepRow(handsetGrid, 1, control::kSpeakerphoneVolume,
-                                   QStringLiteral("스피커폰 볼륨 조절 "), handsetGroup);
-    ring_ = addFiveStepRow(handsetGrid, 2, control::kRingVolume, QStringLiteral("링 볼륨 조절 "), handsetGroup);
-    volumeArea()->addWidget(handsetGroup);
+    platform::qt::placeAt(makeGroup(kNoId, QStringLiteral(" Q P 9 0 0 0 D L X "), this), units, 7, 38, 186, 56);
+    handset_ = placeFiveStepRow(this, 49, control::kListeningVolume, QStringLiteral("듣는 볼륨 조절 "));
+    speakerphone_ = placeFiveStepRow(this, 49 + kFiveStepPitch, control::kSpeakerphoneVolume,
+                                     QStringLiteral("스피커폰 볼륨 조절 "));
+    ring_ = placeFiveStepRow(this, 49 + 2 * kFiveStepPitch, control::kRingVolume, QStringLiteral("링 볼륨 조절 "));
 }
 
 void HandsetVolumeDialog::showVolumes(const Volumes& volumes) {

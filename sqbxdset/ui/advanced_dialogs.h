@@ -17,7 +17,6 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QSlider;
-class QVBoxLayout;
 
 namespace lumitra::sqbxdset {
 
@@ -31,11 +30,10 @@ public:
     void initialise();
 
 protected:
+    // The volume controls take the top `volumeAreaHeight` dialog units; the
+    // shared controls follow below them.
     AdvancedSettingsDialog(Session& session, const QString& title, const QString& subNumber1Label,
-                           const QString& subNumber2Label, QWidget* parent);
-
-    // The volume controls, placed above the shared ones.
-    QVBoxLayout* volumeArea() const { return volumeArea_; }
+                           const QString& subNumber2Label, int volumeAreaHeight, QWidget* parent);
     virtual void showVolumes(const Volumes& volumes) = 0;
     virtual void takeVolumes(Volumes& volumes) const = 0;
 
@@ -43,7 +41,6 @@ private:
     void accept() override;
 
     Session& session_;
-    QVBoxLayout* volumeArea_ = nullptr;
     QComboBox* codec_ = nullptr;
     QComboBox* port_ = nullptr;
     QCheckBox* subNumbersOn_ = nullptr;

@@ -3,10 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "about_dialog.h"
 #include "artwork.h"
@@ -27,6 +25,7 @@
 #include "page3_product_info.h"
 #include "property_sheet.h"
 #include "session.h"
+#include "sheet_page.h"
 
 namespace lumitra::sqbxdset {
 
@@ -35,6 +34,12 @@ namespace {
 // The front-panel manager may be busy or gone; bringing it forward is a
 // courtesy that must not hold up the end of the program.
 constexpr platform::Milliseconds kActivateTimeout{2000};
+
+// The sheet's margin in pixels, the buttons in dialog units.
+constexpr int kSheetOffset = 7;
+constexpr int kButtonWidth = 50;
+constexpr int kButtonHeight = 14;
+constexpr int kButtonGap = 5;
 
 // The busy cursor while the terminal is being talked to.
 class WaitCursor {
@@ -118,23 +123,32 @@ void ConfigurationDialog::initialise() {
     makeLayout();
 }
 
+// The sheet fills the dialog's upper part, sized to its pages; the buttons
+// sit under its right end on the pages' grid. "저 장" is the default button.
 void ConfigurationDialog::makeLayout() {
-    auto* layout = new QVBoxLayout(this);
+    setFont(platform::qt::dialogFont(kDialogFont));
+    const auto& units = dialogUnits();
+    const QSize sheetSize = sheet_->sizeHint();
+    // The sheet goes 7 pixels left of and above the frame's top-left corner.
     auto* frame = new QFrame(this);
     tagControl(frame, control::kSheetFrame);
     platform::qt::setControlKind(frame, "static");
-    auto* frameLayout = new QVBoxLayout(frame);
-    frameLayout->setContentsMargins(0, 0, 0, 0);
-    frameLayout->addWidget(sheet_);
-    layout->addWidget(frame, 1);
+    frame->setGeometry(QRect(QPoint(kSheetOffset + kSheetOffset, kSheetOffset + kSheetOffset), sheetSize));
+    frame->lower();
+    sheet_->setGeometry(QRect(frame->pos() - QPoint(kSheetOffset, kSheetOffset), sheetSize));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     QPushButton* save = makeButton(control::kSave, QStringLiteral("저 장"), this);
     QPushButton* cancel = makeButton(control::kCancel, QStringLiteral("취 소"), this);
     QPushButton* reset = makeButton(control::kDefaults, QStringLiteral("기본값"), this);
-    for (QPushButton* button : {save, cancel, reset}) buttons->addWidget(button);
-    layout->addLayout(buttons);
+    const QSize buttonSize = units.size(kButtonWidth, kButtonHeight);
+    const int buttonsTop = sheet_->geometry().bottom() + 1 + units.y(kButtonGap);
+    int left = sheet_->geometry().right() + 1 - 3 * buttonSize.width() - 2 * units.x(kButtonGap);
+    for (QPushButton* button : {save, cancel, reset}) {
+        button->setGeometry(QRect(QPoint(left, buttonsTop), buttonSize));
+        left += buttonSize.width() + units.x(kButtonGap);
+    }
+    save->setDefault(true);
+    setFixedSize(sheet_->geometry().right() + 1 + kSheetOffset, buttonsTop + buttonSize.height() + units.y(kButtonGap));
     connect(save, &QPushButton::clicked, this, [this] { this->save(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(reset, &QPushButton::clicked, this, [this] { defaults(); });

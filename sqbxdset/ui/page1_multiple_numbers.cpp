@@ -2,12 +2,9 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 #include "controls.h"
 #include "control_ids.h"
@@ -27,35 +24,44 @@ constexpr int kListsWithZeroItem = 6;
 
 size_t at(int index) { return static_cast<size_t>(index); }
 
+// The two columns of numbers, in dialog units.
+constexpr int kColumnLeft[] = {7, 145};
+constexpr int kColumnWidth = 128;
+constexpr int kEditOffset = 18;  // the edits start right of "[n]"
+constexpr int kEditWidth = 64;
+constexpr int kListOffset = 86; // "링타입" in the column heading starts here
+constexpr int kListWidth = 30;
+constexpr int kFirstRowTop = 116;
+constexpr int kRowPitch = 15;
+
 }  // namespace
 
 NumberPage::NumberPage(Session& session, QWidget* parent) : SheetPage(kNumberPageTitle, parent), session_(session) {}
 
+// The page in dialog units: the service choice under the header, the two
+// columns of numbers side by side, each with its headings over it and every
+// edit right of its "[n]", and the telephone number at the foot.
 void NumberPage::createControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(makePageHeader(QStringLiteral("Lumitra ISDN 단말기의 복수번호 설정란입니다."),
-                                     QStringLiteral("복수번호 가입자께서는 해당란에 번호를 입력하십시오."), this));
-    layout->addWidget(makeServiceChoice());
-    auto* columns = new QHBoxLayout;
-    columns->addWidget(makeNumberColumn(0));
-    columns->addWidget(makeNumberColumn(1));
-    layout->addLayout(columns);
-    layout->addWidget(makeTelephoneRow());
-    layout->addStretch(1);
+    placePageHeader(QStringLiteral("Lumitra ISDN 단말기의 복수번호 설정란입니다."),
+                    QStringLiteral("복수번호 가입자께서는 해당란에 번호를 입력하십시오."), this);
+    makeServiceChoice();
+    makeNumberColumn(0);
+    makeNumberColumn(1);
+    makeTelephoneRow();
 }
 
-QWidget* NumberPage::makeServiceChoice() {
-    auto* area = new QWidget(this);
-    auto* grid = new QGridLayout(area);
-    grid->setContentsMargins(0, 0, 0, 0);
-    serviceOn_ = makeRadio(control::kServiceOn, QStringLiteral("복수번호서비스 사용함"), area);
-    serviceOff_ = makeRadio(control::kServiceOff, QStringLiteral("복수번호 서비스 사용하지 않음"), area);
-    bothPorts_ = makeRadio(control::kBothPorts, QStringLiteral("전화포트1, 전화포트2 모두 사용함"), area);
-    port1Only_ = makeRadio(control::kPort1Only, QStringLiteral("전화포트1 만 사용함"), area);
-    grid->addWidget(serviceOn_, 0, 0);
-    grid->addWidget(serviceOff_, 0, 1);
-    grid->addWidget(bothPorts_, 1, 1);
-    grid->addWidget(port1Only_, 2, 1);
+void NumberPage::makeServiceChoice() {
+    const auto& units = dialogUnits();
+    serviceOn_ = makeRadio(control::kServiceOn, QStringLiteral("복수번호서비스 사용함"), this);
+    serviceOff_ = makeRadio(control::kServiceOff, QStringLiteral("복수번호 서비스 사용하지 않음"), this);
+    bothPorts_ = makeRadio(control::kBothPorts, QStringLiteral("전화포트1, 전화포트2 모두 사용함"), this);
+    port1Only_ = makeRadio(control::kPort1Only, QStringLiteral("전화포트1 만 사용함"), this);
+    // Service on at the left; service off at the right with the port use
+    // under it, indented.
+    platform::qt::placeAt(serviceOn_, units, kColumnLeft[0], 40, 110, 10);
+    platform::qt::placeAt(serviceOff_, units, 122, 40, 151, 10);
+    platform::qt::placeAt(bothPorts_, units, 128, 52, 145, 10);
+    platform::qt::placeAt(port1Only_, units, 128, 64, 145, 10);
     auto* service = new QButtonGroup(this);
     service->addButton(serviceOn_);
     service->addButton(serviceOff_);
@@ -64,10 +70,9 @@ QWidget* NumberPage::makeServiceChoice() {
     portUse->addButton(port1Only_);
     connect(serviceOn_, &QRadioButton::clicked, this, [this] { setServiceControls(true); });
     connect(serviceOff_, &QRadioButton::clicked, this, [this] { setServiceControls(false); });
-    return area;
 }
 
-QWidget* NumberPage::makeNumberColumn(int port) {
+void NumberPage::makeNumberColumn(int port) {
     const int pcIds[] = {control::kPcFirstColumn, control::kPcSecondColumn};
     const int pcLabelIds[] = {control::kPcLabel1, control::kPcLabel2};
     const int headingIds[] = {control::kPort1Heading, control::kPort2Heading};
@@ -75,46 +80,42 @@ QWidget* NumberPage::makeNumberColumn(int port) {
     const QString headings[] = {QStringLiteral("                전 화 포 트 1"),
                                 QStringLiteral("                전 화 포 트 2")};
 
-    auto* column = new QWidget(this);
-    auto* grid = new QGridLayout(column);
-    grid->setContentsMargins(0, 0, 0, 0);
+    const auto& units = dialogUnits();
     const size_t p = at(port);
-    pcColumns_[p] = makeRadio(pcIds[p], QString(), column);
-    pcLabels_[p] = makeLabel(pcLabelIds[p], QStringLiteral("PC"), column);
-    auto* pcRow = new QHBoxLayout;
-    pcRow->addWidget(pcColumns_[p]);
-    pcRow->addWidget(pcLabels_[p]);
-    pcRow->addStretch(1);
-    grid->addLayout(pcRow, 0, 0, 1, 3);
-    portHeadings_[p] = makeLabel(headingIds[p], headings[p], column);
-    grid->addWidget(portHeadings_[p], 1, 0, 1, 3);
-    columnHeadings_[p] = makeLabel(columnHeadingIds[p], QStringLiteral("복수번호         링타입"), column);
-    grid->addWidget(columnHeadings_[p], 2, 1, 1, 2);
+    const int left = kColumnLeft[p];
+    pcColumns_[p] = makeRadio(pcIds[p], QString(), this);
+    platform::qt::placeAt(pcColumns_[p], units, left, 80, 10, 10);
+    pcLabels_[p] = makeLabel(pcLabelIds[p], QStringLiteral("PC"), this);
+    platform::qt::placeAt(pcLabels_[p], units, left + 12, 81, 20, 8);
+    portHeadings_[p] = makeLabel(headingIds[p], headings[p], this);
+    platform::qt::placeAt(portHeadings_[p], units, left, 92, kColumnWidth, 9);
+    // "복수번호" starts over the edits and "링타입" over the lists: the
+    // heading's spaces are as wide as the gap between the two.
+    columnHeadings_[p] = makeLabel(columnHeadingIds[p], QStringLiteral("복수번호         링타입"), this);
+    platform::qt::placeAt(columnHeadings_[p], units, left + kEditOffset, 104, kColumnWidth - kEditOffset, 9);
     for (int row = 0; row < kNumbersPerPort; ++row) {
         const size_t n = at(port * kNumbersPerPort + row);
-        grid->addWidget(makeLabel(kNoId, QStringLiteral("[%1]").arg(row + 1), column), 3 + row, 0);
-        numbers_[n] = makeEdit(control::kNumberEdits[n], static_cast<int>(kMaxNumberDigits), column);
-        ringTypes_[n] = makeList(control::kRingTypeLists[n], kRingTypeItems, column);
-        grid->addWidget(numbers_[n], 3 + row, 1);
-        grid->addWidget(ringTypes_[n], 3 + row, 2);
+        const int top = kFirstRowTop + kRowPitch * row;
+        platform::qt::placeAt(makeLabel(kNoId, QStringLiteral("[%1]").arg(row + 1), this), units, left, top + 2,
+                              kEditOffset - 2, 9);
+        numbers_[n] = makeEdit(control::kNumberEdits[n], static_cast<int>(kMaxNumberDigits), this);
+        platform::qt::placeAt(numbers_[n], units, left + kEditOffset, top, kEditWidth, 13);
+        ringTypes_[n] = makeList(control::kRingTypeLists[n], kRingTypeItems, this);
+        platform::qt::placeAt(ringTypes_[n], units, left + kListOffset, top, kListWidth, 13);
     }
     if (port == 1) {
         auto* pc = new QButtonGroup(this);
         pc->addButton(pcColumns_[0]);
         pc->addButton(pcColumns_[1]);
     }
-    return column;
 }
 
-QWidget* NumberPage::makeTelephoneRow() {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    telephoneLabel_ = makeLabel(control::kTelephoneLabel, QStringLiteral("전 화 번 호"), row);
-    telephone_ = makeEdit(control::kTelephoneEdit, static_cast<int>(kMaxNumberDigits), row);
-    layout->addWidget(telephoneLabel_);
-    layout->addWidget(telephone_, 1);
-    return row;
+void NumberPage::makeTelephoneRow() {
+    const auto& units = dialogUnits();
+    telephoneLabel_ = makeLabel(control::kTelephoneLabel, QStringLiteral("전 화 번 호"), this);
+    platform::qt::placeAt(telephoneLabel_, units, kColumnLeft[0], 182, 48, 9);
+    telephone_ = makeEdit(control::kTelephoneEdit, static_cast<int>(kMaxNumberDigits), this);
+    platform::qt::placeAt(telephone_, units, kColumnLeft[0] + 52, 180, kEditWidth + 10, 13);
 }
 
 QList<QWidget*> NumberPage::allControls() const {

@@ -37,9 +37,9 @@ protected:
     void layoutWhenShown() override;
 
 private:
-    QWidget* makeServiceChoice();
-    QWidget* makeNumberColumn(int port);
-    QWidget* makeTelephoneRow();
+    void makeServiceChoice();
+    void makeNumberColumn(int port);
+    void makeTelephoneRow();
     QList<QWidget*> allControls() const;
     void setServiceControls(bool serviceOn);
     void addZeroItems();

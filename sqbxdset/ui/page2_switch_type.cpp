@@ -3,11 +3,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
 
 #include "advanced_dialogs.h"
 #include "controls.h"
@@ -28,120 +26,119 @@ QButtonGroup* exclusiveGroup(QWidget* owner, std::initializer_list<QRadioButton*
     return group;
 }
 
+// The switch-type radios' column, in dialog units.
+constexpr int kSwitchTypeTop = 50;
+constexpr int kSwitchTypePitch = 12;
+
 }  // namespace
 
 SwitchTypePage::SwitchTypePage(Session& session, QWidget* parent)
     : SheetPage(kSwitchTypePageTitle, parent), session_(session) {}
 
+// The page in dialog units: the switch types in their group under the
+// header, the dialling method and the call-waiting tone side by side below
+// it, and the firmware version, the Korvanis mode and the advanced button at
+// the foot.
 void SwitchTypePage::createControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(makePageHeader(QStringLiteral("ISDN 의 교환기타입과 발신방법 등을 지정합니다."),
-                                     QStringLiteral("Lumitra ISDN 단말기를 설치한후 아래항목을 설정하십시오."), this));
-    layout->addWidget(makeSwitchTypeGroup());
-    auto* middle = new QHBoxLayout;
-    middle->addWidget(makeDiallingGroup());
-    middle->addWidget(makeToneGroup(), 1);
-    layout->addLayout(middle);
-    layout->addWidget(makeBottomRow());
-    layout->addStretch(1);
+    placePageHeader(QStringLiteral("ISDN 의 교환기타입과 발신방법 등을 지정합니다."),
+                    QStringLiteral("Lumitra ISDN 단말기를 설치한후 아래항목을 설정하십시오."), this);
+    makeSwitchTypeGroup();
+    makeDiallingGroup();
+    makeToneGroup();
+    makeBottomRow();
 }
 
-QWidget* SwitchTypePage::makeSwitchTypeGroup() {
-    auto* group = makeGroup(kNoId, QStringLiteral("교환기 타입"), this);
-    auto* columns = new QHBoxLayout(group);
-    switchTypeColumn_ = new QVBoxLayout;
-    tdx1b_ = makeRadio(control::kTdx1b, QStringLiteral("한국(TDX-1B)"), group);
-    tdx10a_ = makeRadio(control::kTdx10a, QStringLiteral("한국(TDX-10A)"), group);
-    koreaTelecom_ = makeRadio(control::kKoreaTelecom, QStringLiteral("한국통신(TDX-100)"), group);
-    att_ = makeRadio(control::kAtt, QStringLiteral("한국(AT&&T)"), group);
-    hanaro_ = makeRadio(control::kHanaro, QStringLiteral("하나로통신(TDX-100)"), group);
+void SwitchTypePage::makeSwitchTypeGroup() {
+    const auto& units = dialogUnits();
+    platform::qt::placeAt(makeGroup(kNoId, QStringLiteral("교환기 타입"), this), units, 7, 38, 266, 76);
+    tdx1b_ = makeRadio(control::kTdx1b, QStringLiteral("한국(TDX-1B)"), this);
+    tdx10a_ = makeRadio(control::kTdx10a, QStringLiteral("한국(TDX-10A)"), this);
+    koreaTelecom_ = makeRadio(control::kKoreaTelecom, QStringLiteral("한국통신(TDX-100)"), this);
+    att_ = makeRadio(control::kAtt, QStringLiteral("한국(AT&&T)"), this);
+    hanaro_ = makeRadio(control::kHanaro, QStringLiteral("하나로통신(TDX-100)"), this);
     showSwitchTypeOrder();
-    columns->addLayout(switchTypeColumn_);
 
     // Exchanges of other countries: shown, never selectable.
-    auto* foreign = new QVBoxLayout;
     QRadioButton* foreignRadios[] = {
-        makeRadio(control::kUsNi1, QStringLiteral("미국(NI-1)"), group),
-        makeRadio(control::kUsAtt, QStringLiteral("미국(AT&&T)"), group),
-        makeRadio(control::kUsDms100, QStringLiteral("미국(DMS100)"), group),
-        makeRadio(control::kEtsi, QStringLiteral("유럽(ETSI)"), group),
+        makeRadio(control::kUsNi1, QStringLiteral("미국(NI-1)"), this),
+        makeRadio(control::kUsAtt, QStringLiteral("미국(AT&&T)"), this),
+        makeRadio(control::kUsDms100, QStringLiteral("미국(DMS100)"), this),
+        makeRadio(control::kEtsi, QStringLiteral("유럽(ETSI)"), this),
     };
     auto* all = exclusiveGroup(this, {tdx1b_, tdx10a_, koreaTelecom_, att_, hanaro_});
+    int top = kSwitchTypeTop;
     for (QRadioButton* radio : foreignRadios) {
         radio->setEnabled(false);
         all->addButton(radio);
-        foreign->addWidget(radio);
+        platform::qt::placeAt(radio, units, 147, top, 110, 10);
+        top += kSwitchTypePitch;
     }
-    foreign->addStretch(1);
-    columns->addLayout(foreign);
 
     connect(hanaro_, &QRadioButton::clicked, this, [this] { onHanaroClicked(); });
     for (QRadioButton* radio : {tdx1b_, tdx10a_, koreaTelecom_, att_})
         connect(radio, &QRadioButton::clicked, this, [this] { onOtherSwitchTypeClicked(); });
-    return group;
 }
 
-QWidget* SwitchTypePage::makeDiallingGroup() {
-    auto* group = makeGroup(kNoId, QStringLiteral("발신방식"), this);
-    auto* column = new QVBoxLayout(group);
-    enbloc_ = makeRadio(control::kEnbloc, QStringLiteral("Enbloc"), group);
-    overlap_ = makeRadio(control::kOverlap, QStringLiteral("Overlap"), group);
-    column->addWidget(enbloc_);
-    column->addWidget(overlap_);
-    column->addStretch(1);
+void SwitchTypePage::makeDiallingGroup() {
+    const auto& units = dialogUnits();
+    platform::qt::placeAt(makeGroup(kNoId, QStringLiteral("발신방식"), this), units, 7, 118, 76, 44);
+    enbloc_ = makeRadio(control::kEnbloc, QStringLiteral("Enbloc"), this);
+    overlap_ = makeRadio(control::kOverlap, QStringLiteral("Overlap"), this);
+    platform::qt::placeAt(enbloc_, units, 17, 131, 60, 10);
+    platform::qt::placeAt(overlap_, units, 17, 145, 60, 10);
     exclusiveGroup(this, {enbloc_, overlap_});
-    return group;
 }
 
-QWidget* SwitchTypePage::makeToneGroup() {
-    auto* group = makeGroup(kNoId, QString(), this);
-    auto* column = new QVBoxLayout(group);
-    toneOn_ = makeCheck(control::kToneOn, QStringLiteral("통화중대기음 사용함"), group);
-    tonePort1_ = makeRadio(control::kTonePort1, QStringLiteral("전화포트1 만 사용함"), group);
-    tonePort2_ = makeRadio(control::kTonePort2, QStringLiteral("전화포트2 만 사용함"), group);
-    toneBoth_ = makeRadio(control::kToneBoth, QStringLiteral("전화포트1, 전화포트2  모두 사용함"), group);
-    column->addWidget(toneOn_);
+void SwitchTypePage::makeToneGroup() {
+    const auto& units = dialogUnits();
+    platform::qt::placeAt(makeGroup(kNoId, QString(), this), units, 89, 118, 184, 58);
+    toneOn_ = makeCheck(control::kToneOn, QStringLiteral("통화중대기음 사용함"), this);
+    platform::qt::placeAt(toneOn_, units, 97, 126, 150, 10);
+    tonePort1_ = makeRadio(control::kTonePort1, QStringLiteral("전화포트1 만 사용함"), this);
+    tonePort2_ = makeRadio(control::kTonePort2, QStringLiteral("전화포트2 만 사용함"), this);
+    toneBoth_ = makeRadio(control::kToneBoth, QStringLiteral("전화포트1, 전화포트2  모두 사용함"), this);
+    int top = 139;
     for (QRadioButton* radio : {tonePort1_, tonePort2_, toneBoth_}) {
-        column->addWidget(radio);
-        radio->setContentsMargins(16, 0, 0, 0);
+        platform::qt::placeAt(radio, units, 107, top, 152, 10);
+        top += 11;
     }
     exclusiveGroup(this, {tonePort1_, tonePort2_, toneBoth_});
     connect(toneOn_, &QCheckBox::clicked, this, [this](bool checked) {
         enableAll({tonePort1_, tonePort2_, toneBoth_}, checked);
     });
-    return group;
 }
 
-QWidget* SwitchTypePage::makeKorvanisGroup() {
+void SwitchTypePage::makeKorvanisGroup() {
+    const auto& units = dialogUnits();
     korvanisGroup_ = makeGroup(control::kKorvanisGroup, QString(), this);
-    auto* row = new QHBoxLayout(korvanisGroup_);
-    korvanisMode_ = makeCheck(control::kKorvanisMode, QStringLiteral("Korvanis Mode 사용"), korvanisGroup_);
-    korvanisPc1_ = makeRadio(control::kKorvanisPc1, QStringLiteral("PC1"), korvanisGroup_);
-    korvanisAux_ = makeRadio(control::kKorvanisAux, QStringLiteral("AUX"), korvanisGroup_);
-    row->addWidget(korvanisMode_);
-    row->addWidget(korvanisPc1_);
-    row->addWidget(korvanisAux_);
+    platform::qt::placeAt(korvanisGroup_, units, 7, 178, 176, 20);
+    korvanisMode_ = makeCheck(control::kKorvanisMode, QStringLiteral("Korvanis Mode 사용"), this);
+    korvanisPc1_ = makeRadio(control::kKorvanisPc1, QStringLiteral("PC1"), this);
+    korvanisAux_ = makeRadio(control::kKorvanisAux, QStringLiteral("AUX"), this);
+    platform::qt::placeAt(korvanisMode_, units, 13, 185, 96, 10);
+    platform::qt::placeAt(korvanisPc1_, units, 112, 185, 30, 10);
+    platform::qt::placeAt(korvanisAux_, units, 146, 185, 30, 10);
     exclusiveGroup(this, {korvanisPc1_, korvanisAux_});
     connect(korvanisMode_, &QCheckBox::clicked, this, [this](bool checked) {
         enableAll({korvanisPc1_, korvanisAux_}, checked);
     });
-    korvanisGroup_->hide();
-    return korvanisGroup_;
+    for (QWidget* widget : korvanisControls()) widget->hide();
 }
 
-QWidget* SwitchTypePage::makeBottomRow() {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeLabel(control::kVersionLabel, QStringLiteral("Firmware 버전:"), row));
-    versionText_ = makeLabel(control::kVersionText, QStringLiteral("1.1"), row);
-    layout->addWidget(versionText_);
-    layout->addStretch(1);
-    layout->addWidget(makeKorvanisGroup());
-    advanced_ = makeButton(control::kAdvanced, QStringLiteral("고  급  설  정"), row);
-    layout->addWidget(advanced_);
+void SwitchTypePage::makeBottomRow() {
+    const auto& units = dialogUnits();
+    platform::qt::placeAt(makeLabel(control::kVersionLabel, QStringLiteral("Firmware 버전:"), this), units, 7, 166,
+                          58, 9);
+    versionText_ = makeLabel(control::kVersionText, QStringLiteral("1.1"), this);
+    platform::qt::placeAt(versionText_, units, 66, 166, 24, 9);
+    makeKorvanisGroup();
+    advanced_ = makeButton(control::kAdvanced, QStringLiteral("고  급  설  정"), this);
+    platform::qt::placeAt(advanced_, units, 203, 182, 70, 14);
     connect(advanced_, &QPushButton::clicked, this, [this] { openAdvancedSettings(session_, this); });
-    return row;
+}
+
+QList<QWidget*> SwitchTypePage::korvanisControls() const {
+    return {korvanisGroup_, korvanisMode_, korvanisPc1_, korvanisAux_};
 }
 
 void SwitchTypePage::initialise() {
@@ -250,13 +247,16 @@ void SwitchTypePage::onOtherSwitchTypeClicked() {
 void SwitchTypePage::showSwitchTypeOrder() {
     QList<QRadioButton*> order{tdx1b_, tdx10a_, koreaTelecom_, att_, hanaro_};
     if (session_.state.isHanaroLine()) order = {hanaro_, tdx1b_, tdx10a_, koreaTelecom_, att_};
-    for (QRadioButton* radio : order) switchTypeColumn_->removeWidget(radio);
-    for (QRadioButton* radio : order) switchTypeColumn_->addWidget(radio);
+    int top = kSwitchTypeTop;
+    for (QRadioButton* radio : order) {
+        platform::qt::placeAt(radio, dialogUnits(), 17, top, 110, 10);
+        top += kSwitchTypePitch;
+    }
 }
 
 void SwitchTypePage::layoutWhenShown() {
     const PageVariant variant = session_.state.variant;
-    korvanisGroup_->setVisible(variant == PageVariant::Qbx330dx);
+    showAll({korvanisGroup_, korvanisMode_, korvanisPc1_, korvanisAux_}, variant == PageVariant::Qbx330dx);
     if (variant == PageVariant::Qp9000dlx) {
         tonePort1_->setText(stringText(text::kQp9000ToneHandsetOnly));
         tonePort2_->setText(stringText(text::kQp9000TonePhonePortOnly));

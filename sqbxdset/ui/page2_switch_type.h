@@ -15,7 +15,6 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QVBoxLayout;
 
 namespace lumitra::sqbxdset {
 
@@ -46,11 +45,12 @@ protected:
     void layoutWhenShown() override;
 
 private:
-    QWidget* makeSwitchTypeGroup();
-    QWidget* makeDiallingGroup();
-    QWidget* makeToneGroup();
-    QWidget* makeKorvanisGroup();
-    QWidget* makeBottomRow();
+    void makeSwitchTypeGroup();
+    void makeDiallingGroup();
+    void makeToneGroup();
+    void makeKorvanisGroup();
+    void makeBottomRow();
+    QList<QWidget*> korvanisControls() const;
     QList<QWidget*> fillableControls() const;
     QRadioButton* radioOfSwitchType(int switchType) const;
     void showSwitchTypeOrder();
@@ -65,7 +65,6 @@ private:
     QRadioButton* koreaTelecom_ = nullptr;
     QRadioButton* att_ = nullptr;
     QRadioButton* hanaro_ = nullptr;
-    QVBoxLayout* switchTypeColumn_ = nullptr;
     QRadioButton* enbloc_ = nullptr;
     QRadioButton* overlap_ = nullptr;
     QCheckBox* toneOn_ = nullptr;

@@ -1,8 +1,6 @@
 #include "page3_product_info.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include "artwork.h"
 #include "controls.h"
@@ -34,6 +32,7 @@ int versionStringOf(PageVariant variant) {
 QLabel* makeDescription(int id, QWidget* parent) {
     QLabel* label = makeLabel(id, QString(), parent);
     label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
@@ -42,33 +41,30 @@ QLabel* makeDescription(int id, QWidget* parent) {
 ProductInfoPage::ProductInfoPage(Session& session, QWidget* parent)
     : SheetPage(kProductInfoPageTitle, parent), session_(session) {}
 
+// The page in dialog units: the header picture with the program's note, the
+// maker's description, the terminal's picture with the product and service
+// descriptions beside it, and the model's version line at the foot.
 void ProductInfoPage::createControls() {
-    auto* layout = new QVBoxLayout(this);
-    auto* head = new QHBoxLayout;
+    const auto& units = dialogUnits();
     auto* headerPictureLabel = new QLabel(this);
-    headerPictureLabel->setPixmap(headerPicture());
-    head->addWidget(headerPictureLabel, 0, Qt::AlignTop);
-    head->addWidget(makeLabel(kNoId, kProgramNote, this), 1);
-    layout->addLayout(head);
+    const QPixmap header = headerPicture();
+    headerPictureLabel->setPixmap(header);
+    headerPictureLabel->setGeometry(units.x(7), units.y(7), header.width(), header.height());
+    platform::qt::placeAt(makeLabel(kNoId, kProgramNote, this), units, 40, 7, 233, 27);
 
     maker_ = makeDescription(control::kMakerText, this);
-    layout->addWidget(maker_);
-    auto* middle = new QHBoxLayout;
+    platform::qt::placeAt(maker_, units, 7, 36, 266, 32);
+    // The frame's inside is the picture's size, so it is drawn unscaled.
     picture_ = new PictureFrame(this);
     tagControl(picture_, control::kPictureFrame);
     platform::qt::setControlKind(picture_, "image");
-    middle->addWidget(picture_);
-    auto* texts = new QVBoxLayout;
+    platform::qt::placeAt(picture_, units, 7, 70, 161, 101);
     product_ = makeDescription(control::kProductText, this);
+    platform::qt::placeAt(product_, units, 172, 70, 101, 50);
     services_ = makeDescription(control::kServicesText, this);
-    texts->addWidget(product_);
-    texts->addWidget(services_);
-    texts->addStretch(1);
-    middle->addLayout(texts, 1);
-    layout->addLayout(middle);
+    platform::qt::placeAt(services_, units, 172, 122, 101, 49);
     modelVersion_ = makeLabel(control::kModelVersion, QString(), this);
-    layout->addWidget(modelVersion_);
-    layout->addStretch(1);
+    platform::qt::placeAt(modelVersion_, units, 7, 174, 266, 20);
 }
 
 void ProductInfoPage::layoutWhenShown() {

@@ -1,26 +1,21 @@
 #include "page_header.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 #include "artwork.h"
 #include "controls.h"
+#include "sheet_page.h"
 
 namespace lumitra::sqbxdset {
 
-QWidget* makePageHeader(const QString& firstLine, const QString& secondLine, QWidget* parent) {
-    auto* header = new QWidget(parent);
-    auto* layout = new QHBoxLayout(header);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* picture = new QLabel(header);
-    picture->setPixmap(headerPicture());
-    layout->addWidget(picture, 0, Qt::AlignTop);
-    auto* lines = new QVBoxLayout;
-    lines->addWidget(makeLabel(kNoId, firstLine, header));
-    lines->addWidget(makeLabel(kNoId, secondLine, header));
-    layout->addLayout(lines, 1);
-    return header;
+void placePageHeader(const QString& firstLine, const QString& secondLine, QWidget* page) {
+    const auto& units = dialogUnits();
+    auto* picture = new QLabel(page);
+    const QPixmap pixmap = headerPicture();
+    picture->setPixmap(pixmap);
+    picture->setGeometry(units.x(7), units.y(7), pixmap.width(), pixmap.height());
+    platform::qt::placeAt(makeLabel(kNoId, firstLine, page), units, 40, 10, 233, 9);
+    platform::qt::placeAt(makeLabel(kNoId, secondLine, page), units, 40, 22, 233, 9);
 }
 
 }  // namespace lumitra::sqbxdset

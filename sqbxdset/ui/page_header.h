@@ -1,5 +1,6 @@
 #pragma once
-// The head of a page: the header picture and two lines of text.
+// The head of a page: the header picture at the top left and two lines of
+// text beside it.
 
 #include <QString>
 
@@ -7,6 +8,9 @@ class QWidget;
 
 namespace lumitra::sqbxdset {
 
-QWidget* makePageHeader(const QString& firstLine, const QString& secondLine, QWidget* parent);
+// The header's height in dialog units; the page's controls start below it.
+inline constexpr int kPageHeaderHeight = 36;
+
+void placePageHeader(const QString& firstLine, const QString& secondLine, QWidget* page);
 
 }  // namespace lumitra::sqbxdset

@@ -6,7 +6,6 @@ namespace lumitra::sqbxdset {
 
 PictureFrame::PictureFrame(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::Box);
-    setMinimumSize(240, 150);
 }
 
 void PictureFrame::setPicture(const QPixmap& picture) {

@@ -4,7 +4,17 @@
 
 namespace lumitra::sqbxdset {
 
-SheetPage::SheetPage(QString tabTitle, QWidget* parent) : QWidget(parent), tabTitle_(std::move(tabTitle)) {}
+const platform::qt::DialogUnits& dialogUnits() {
+    static const platform::qt::DialogUnits units(kDialogFont);
+    return units;
+}
+
+SheetPage::SheetPage(QString tabTitle, QWidget* parent) : QWidget(parent), tabTitle_(std::move(tabTitle)) {
+    setFont(platform::qt::dialogFont(kDialogFont));
+    setFixedSize(dialogUnits().size(kPageWidth, kPageHeight));
+}
+
+QSize SheetPage::sizeHint() const { return dialogUnits().size(kPageWidth, kPageHeight); }
 
 void SheetPage::ensureWindow() {
     if (created_) return;

@@ -7,7 +7,19 @@
 #include <QString>
 #include <QWidget>
 
+#include "lumitra/platform/qt/dialog_template.h"
+
 namespace lumitra::sqbxdset {
+
+// The pages' dialog font and their size in its units: every page of the
+// sheet has the same size, which the sheet and the main dialog are built
+// around.
+inline constexpr platform::qt::DialogFont kDialogFont = platform::qt::DialogFont::GulimChe9;
+inline constexpr int kPageWidth = 280;
+inline constexpr int kPageHeight = 200;
+
+// The grid of the program's dialogs.
+const platform::qt::DialogUnits& dialogUnits();
 
 class SheetPage : public QWidget {
 public:
@@ -17,6 +29,8 @@ public:
     bool hasWindow() const { return created_; }
     // Makes the controls and initialises the page, once.
     void ensureWindow();
+    // The page's template size, which the sheet is sized to.
+    QSize sizeHint() const override;
 
 protected:
     virtual void createControls() = 0;

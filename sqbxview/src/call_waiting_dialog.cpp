@@ -4,6 +4,8 @@
 #include "dialog_look.h"
 #include "resource_ids.h"
 
+#include "lumitra/platform/qt/dialog_template.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -20,7 +22,7 @@ const QString kNoticeText = QStringLiteral(" 전화가 걸려왔습니다.");
 const QString kAboutItemText = QStringLiteral("&sqbxview에 대하여");
 
 // Where the notice sits: top-most, 170 pixels left of the screen's right
-// edge and 20 below its top, 150 by 45 pixels.
+// edge and 20 below its top, 150 by 45 pixels with its caption and frame.
 constexpr int kShownWidth = 150;
 constexpr int kHeight = 45;
 constexpr int kRightOffset = 170;
@@ -29,7 +31,7 @@ constexpr int kTop = 20;
 constexpr int kHiddenWidth = 230;
 
 // Static 1000 in dialog units.
-const QRect kNoticeUnits(1, 5, 97, 8);
+constexpr int kNoticeLeft = 1, kNoticeTop = 5, kNoticeWidth = 97, kNoticeHeight = 8;
 
 int screenWidth() {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -57,7 +59,8 @@ QRect CallWaitingDialog::shownGeometry(int screenWidthPixels) {
 
 void CallWaitingDialog::buildControls() {
     notice_ = new QLabel(kNoticeText, this);
-    notice_->setGeometry(dialogUnitsToPixels(kNoticeUnits, fontMetrics()));
+    platform::qt::placeAt(notice_, platform::qt::DialogUnits(platform::qt::DialogFont::DotumChe9), kNoticeLeft,
+                          kNoticeTop, kNoticeWidth, kNoticeHeight);
 
     // The default button and the cancel button are never seen; they carry
     // the commands 1001 and 2 (and Enter and Esc).
@@ -98,14 +101,26 @@ void CallWaitingDialog::toggle() {
 }
 
 void CallWaitingDialog::hideNotice() {
-    resize(kHiddenWidth, kHeight);
+    placeOuter(QRect(frameGeometry().topLeft(), QSize(kHiddenWidth, kHeight)));
     hide();
 }
 
 void CallWaitingDialog::showNoticeTopRight() {
-    setGeometry(shownGeometry(screenWidth()));
+    placeOuter(shownGeometry(screenWidth()));
     show();
+    // The frame is known once the window is shown: fit again to it.
+    placeOuter(shownGeometry(screenWidth()));
     raise();
+}
+
+// The sizes are those of the whole window, caption and frame included; the
+// client area is what is left inside the frame.
+void CallWaitingDialog::placeOuter(const QRect& outer) {
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                           frame.bottom() - client.bottom());
+    setGeometry(outer.marginsRemoved(margins));
 }
 
 void CallWaitingDialog::showAbout() {

@@ -21,8 +21,8 @@ public:
     // without taking the focus.
     void start();
 
-    // The geometry the notice takes when shown, on a screen `screenWidth`
-    // pixels wide.
+    // The outer geometry (frame included) the notice takes when shown, on a
+    // screen `screenWidth` pixels wide.
     static QRect shownGeometry(int screenWidth);
 
     // The toggle flag: true when the next command 1001 shows the window.
@@ -42,6 +42,7 @@ private:
     void toggle();
     void hideNotice();
     void showNoticeTopRight();
+    void placeOuter(const QRect& outer);
     void showAbout();
     void end();
 

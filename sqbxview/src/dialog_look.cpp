@@ -1,7 +1,8 @@
 #include "dialog_look.h"
 
+#include "lumitra/platform/qt/dialog_template.h"
+
 #include <QApplication>
-#include <QFontMetrics>
 #include <QPalette>
 
 namespace lumitra::sqbxview {
@@ -16,27 +17,12 @@ void applyDialogColours() {
 }
 
 QFont dialogFont() {
-    QFont font;
-    // "돋움체" is the fixed-width Dotum; NanumGothicCoding is the fixed-width
-    // Korean face most Linux systems carry.
-    font.setFamilies({QStringLiteral("돋움체"), QStringLiteral("DotumChe"), QStringLiteral("NanumGothicCoding"),
-                      QStringLiteral("NanumGothic")});
-    font.setPointSize(9);
-    return font;
+    // "돋움체" 9, or the installed face with its 6 x 12 cell.
+    return platform::qt::dialogFont(platform::qt::DialogFont::DotumChe9);
 }
 
 QIcon mainIcon() {
     return QIcon(QStringLiteral(":/sqbxview/icon128.svg"));
-}
-
-QRect dialogUnitsToPixels(const QRect& units, const QFontMetrics& metrics) {
-    static const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    // The average width over both alphabets, rounded the way dialog templates are.
-    int baseX = (metrics.horizontalAdvance(alphabet) / 26 + 1) / 2;
-    int baseY = metrics.height();
-    auto scale = [](int value, int base, int divisor) { return (value * base + divisor / 2) / divisor; };
-    return QRect(scale(units.x(), baseX, 4), scale(units.y(), baseY, 8), scale(units.width(), baseX, 4),
-                 scale(units.height(), baseY, 8));
 }
 
 } // namespace lumitra::sqbxview

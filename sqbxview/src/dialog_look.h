@@ -4,9 +4,6 @@
 
 #include <QFont>
 #include <QIcon>
-#include <QRect>
-
-class QFontMetrics;
 
 namespace lumitra::sqbxview {
 
@@ -19,10 +16,5 @@ QFont dialogFont();
 
 // Icon 128, in the sizes the caption and the About box use.
 QIcon mainIcon();
-
-// A rectangle in dialog units as pixels for a dialog with the given font: a
-// horizontal unit is a quarter of the font's average character width, a
-// vertical unit an eighth of its height.
-QRect dialogUnitsToPixels(const QRect& units, const QFontMetrics& metrics);
 
 } // namespace lumitra::sqbxview

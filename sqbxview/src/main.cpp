@@ -10,10 +10,14 @@
 #include "dialog_look.h"
 #include "notifier_publishing.h"
 
+#include "lumitra/platform/qt/dialog_template.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv) {
+    const bool userChoseStyle = lumitra::platform::qt::styleChosenByUser(argc, argv);
     QApplication application(argc, argv);
+    lumitra::platform::qt::applyClassicLook(userChoseStyle);
     // The window hides and shows many times; only command 2 ends the program.
     application.setQuitOnLastWindowClosed(false);
     lumitra::sqbxview::applyDialogColours();

@@ -49,12 +49,21 @@ TEST_F(NotifierDialogTest, EnterTogglesAndEscapeEnds) {
     EXPECT_TRUE(dialog_.showsOnNextToggle());
     QTest::keyClick(&dialog_, Qt::Key_Enter);
     EXPECT_TRUE(dialog_.isVisible());
-    EXPECT_EQ(dialog_.geometry(), CallWaitingDialog::shownGeometry(QApplication::primaryScreen()->size().width()));
+    EXPECT_EQ(dialog_.frameGeometry(),
+              CallWaitingDialog::shownGeometry(QApplication::primaryScreen()->size().width()));
 
     QSignalSpy finished(&dialog_, &QDialog::finished);
     QTest::keyClick(&dialog_, Qt::Key_Escape);
     ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished.at(0).at(0).toInt(), 2);
+}
+
+TEST_F(NotifierDialogTest, TheWholeWindowWithItsCaptionIs150By45) {
+    const QRect shown = CallWaitingDialog::shownGeometry(QApplication::primaryScreen()->size().width());
+    EXPECT_EQ(shown.size(), QSize(150, 45));
+    EXPECT_EQ(dialog_.frameGeometry(), shown);
+    EXPECT_TRUE(shown.contains(dialog_.geometry()));
+    EXPECT_LT(dialog_.geometry().height(), 45) << "the client area is what the frame leaves";
 }
 
 TEST_F(NotifierDialogTest, GreenOnBlackInAKoreanFixedFont) {

@@ -1,5 +1,6 @@
 #include "lumitra/platform/qt/messagebox.h"
 
+#include "lumitra/platform/qt/dialog_template.h"
 #include "lumitra/platform/qt/window.h"
 #include "lumitra/platform/windows.h"
 
@@ -70,6 +71,8 @@ int messageBox(QWidget* parent, const QString& text, const QString& caption, Mes
     QMessageBox box(iconOf(style.icon), caption.isEmpty() ? QCoreApplication::applicationName() : caption, text,
                     QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
+    // The system's message font of the programs' time: 굴림 9.
+    box.setFont(dialogFont(DialogFont::Gulim9));
     if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         setControlId(label, kIdMessageText);
 
