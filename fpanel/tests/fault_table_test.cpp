@@ -53,15 +53,6 @@ bool panelUp() {
     return false;
 }
 
-bool applyRequest(termsim::Simulator& terminal, const std::string& request) {
-    if (request.rfind("set ", 0) == 0) {
-        const std::string rest = request.substr(4);
-        const auto space = rest.find(' ');
-        return terminal.set(rest.substr(0, space), rest.substr(space + 1));
-    }
-    return terminal.fault(request);
-}
-
 class FpanelFaultTable : public ::testing::TestWithParam<FaultCell> {};
 
 TEST_P(FpanelFaultTable, ObservedAsTheTableSays) {
@@ -82,7 +73,7 @@ TEST_P(FpanelFaultTable, ObservedAsTheTableSays) {
     const auto recordBefore = terminal->get("record");
     ASSERT_TRUE(recordBefore.has_value());
     for (const std::string& request : testsupport::faultRequests(expected))
-        ASSERT_TRUE(applyRequest(*terminal, request)) << request;
+        ASSERT_TRUE(testsupport::applyFaultRequest(*terminal, request)) << request;
 
     const Clock::time_point faultOn = Clock::now();
     testsupport::ChildProcess program("fpanel", {});

@@ -37,15 +37,6 @@ std::vector<std::string> commandOfStage(const std::string& stage) {
     return {"config", "set", "dialling=enbloc"};
 }
 
-bool applyRequest(termsim::Simulator& terminal, const std::string& request) {
-    if (request.rfind("set ", 0) == 0) {
-        const std::string rest = request.substr(4);
-        const auto space = rest.find(' ');
-        return terminal.set(rest.substr(0, space), rest.substr(space + 1));
-    }
-    return terminal.fault(request);
-}
-
 // "exits N" for a failure; "shows" and "saved" for the two commands' success.
 std::string outcomeOf(int status, const std::string& stage) {
     if (status != 0)
@@ -81,7 +72,7 @@ TEST_P(LumictlFaultTable, ObservedAsTheTableSays) {
     const auto recordBefore = terminal.simulator->get("record");
     ASSERT_TRUE(recordBefore.has_value());
     for (const std::string& request : testsupport::faultRequests(expected))
-        ASSERT_TRUE(applyRequest(*terminal.simulator, request)) << request;
+        ASSERT_TRUE(testsupport::applyFaultRequest(*terminal.simulator, request)) << request;
 
     const Clock::time_point faultOn = Clock::now();
     testsupport::ChildProcess program("lumictl", commandOfStage(expected.stage));

@@ -49,15 +49,6 @@ std::optional<WindowRef> mainDialog() {
     return std::nullopt;
 }
 
-bool applyRequest(termsim::Simulator& terminal, const std::string& request) {
-    if (request.rfind("set ", 0) == 0) {
-        const std::string rest = request.substr(4);
-        const auto space = rest.find(' ');
-        return terminal.set(rest.substr(0, space), rest.substr(space + 1));
-    }
-    return terminal.fault(request);
-}
-
 class SqbxdsetFaultTable : public ::testing::TestWithParam<FaultCell> {};
 
 TEST_P(SqbxdsetFaultTable, ObservedAsTheTableSays) {
@@ -79,7 +70,7 @@ TEST_P(SqbxdsetFaultTable, ObservedAsTheTableSays) {
 
     const auto applyFaults = [&] {
         for (const std::string& request : testsupport::faultRequests(expected))
-            ASSERT_TRUE(applyRequest(*terminal, request)) << request;
+            ASSERT_TRUE(testsupport::applyFaultRequest(*terminal, request)) << request;
     };
     if (expected.stage == "start") {
         ASSERT_NO_FATAL_FAILURE(applyFaults());

@@ -46,15 +46,6 @@ std::vector<std::string> readLog(const WindowRef& window) {
     return lines;
 }
 
-bool applyRequest(termsim::Simulator& terminal, const std::string& request) {
-    if (request.rfind("set ", 0) == 0) {
-        const std::string rest = request.substr(4);
-        const auto space = rest.find(' ');
-        return terminal.set(rest.substr(0, space), rest.substr(space + 1));
-    }
-    return terminal.fault(request);
-}
-
 class WloadFaultTable : public ::testing::TestWithParam<FaultCell> {};
 
 TEST_P(WloadFaultTable, ObservedAsTheTableSays) {
@@ -69,7 +60,7 @@ TEST_P(WloadFaultTable, ObservedAsTheTableSays) {
     const auto recordBefore = terminal.get("record");
     ASSERT_TRUE(recordBefore.has_value());
     for (const std::string& request : testsupport::faultRequests(expected))
-        ASSERT_TRUE(applyRequest(terminal, request)) << request;
+        ASSERT_TRUE(testsupport::applyFaultRequest(terminal, request)) << request;
 
     // The program as installed, so its image lies beside it.
     const std::filesystem::path program = root / "drive_c" / "SQBXISDN" / "WLOAD30D.EXE";

@@ -55,6 +55,18 @@ std::vector<FaultCell> faultCells(std::string_view program);
 // The termsim requests of a cell, one by one.
 std::vector<std::string> faultRequests(const FaultCell& cell);
 
+// Gives the simulator one request of a cell: "set KEY VALUE", or a fault.
+// Whether it took it. (A template, so testsupport needs no termsim client.)
+template <class Simulator>
+bool applyFaultRequest(const Simulator& terminal, const std::string& request) {
+    if (request.rfind("set ", 0) == 0) {
+        const std::string rest = request.substr(4);
+        const auto space = rest.find(' ');
+        return terminal.set(rest.substr(0, space), space == std::string::npos ? "" : rest.substr(space + 1));
+    }
+    return terminal.fault(request);
+}
+
 // A name GoogleTest accepts for a cell ("delay_over_first").
 std::string cellTestName(const FaultCell& cell);
 
