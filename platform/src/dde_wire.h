@@ -11,6 +11,8 @@
 
 #include "lumitra/platform/dde.h"
 
+#include "local_socket.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -22,7 +24,7 @@ namespace lumitra::platform::dde_wire {
 
 enum class Kind : uint8_t { Connect = 1, Connected = 2, Execute = 3, Ack = 4 };
 
-inline constexpr size_t kHeaderSize = 12;
+inline constexpr size_t kHeaderSize = local_socket::kFrameHeaderSize;
 inline constexpr size_t kMaxMessage = kHeaderSize + kMaxDdeData;
 inline constexpr size_t kMaxTopic = 255;
 

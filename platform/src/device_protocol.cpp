@@ -10,36 +10,15 @@
 
 namespace lumitra::platform::device_protocol {
 
-static void putWord(std::vector<uint8_t>& bytes, uint32_t word) {
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<uint8_t>(word >> shift));
-}
-
-static uint32_t wordAt(const uint8_t* bytes) {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
-}
-
 std::vector<uint8_t> encode(MessageKind kind, uint32_t first, uint32_t second, std::span<const uint8_t> payload) {
-    std::vector<uint8_t> bytes{static_cast<uint8_t>(kind), 0, 0, 0};
-    bytes.reserve(kHeaderSize + payload.size());
-    putWord(bytes, first);
-    putWord(bytes, second);
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    return bytes;
+    return local_socket::encodeFrame(static_cast<uint8_t>(kind), first, second, payload);
 }
 
 std::optional<Message> decode(std::span<const uint8_t> bytes) {
-    if (bytes.size() < kHeaderSize || bytes.size() > kMaxMessage)
+    auto frame = local_socket::decodeFrame(bytes, static_cast<uint8_t>(MessageKind::Event), kMaxMessage);
+    if (!frame)
         return std::nullopt;
-    uint8_t kind = bytes[0];
-    if (kind < 1 || kind > 3 || bytes[1] || bytes[2] || bytes[3])
-        return std::nullopt;
-    Message message;
-    message.kind = static_cast<MessageKind>(kind);
-    message.first = wordAt(bytes.data() + 4);
-    message.second = wordAt(bytes.data() + 8);
-    message.payload.assign(bytes.begin() + kHeaderSize, bytes.end());
-    return message;
+    return Message{static_cast<MessageKind>(frame->kind), frame->first, frame->second, std::move(frame->payload)};
 }
 
 ReceiveResult receiveMessage(int fd, Message& message) {

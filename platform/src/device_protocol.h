@@ -10,6 +10,8 @@
 
 #include "lumitra/platform/device.h"
 
+#include "local_socket.h"
+
 #include <unistd.h>
 
 #include <cstddef>
@@ -25,7 +27,7 @@ namespace lumitra::platform::device_protocol {
 
 enum class MessageKind : uint8_t { Control = 1, Answer = 2, Event = 3 };
 
-inline constexpr size_t kHeaderSize = 12;
+inline constexpr size_t kHeaderSize = local_socket::kFrameHeaderSize;
 inline constexpr size_t kMaxMessage = kHeaderSize + kMaxDevicePayload;
 
 struct Message {

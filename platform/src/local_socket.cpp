@@ -62,4 +62,40 @@ ReceivedPacket receivePacket(int fd, std::span<uint8_t> buffer, bool blocking) {
     return {Packet::Closed};
 }
 
+namespace {
+
+void putWord(std::vector<uint8_t>& bytes, uint32_t word) {
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(static_cast<uint8_t>(word >> shift));
+}
+
+uint32_t wordAt(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+} // namespace
+
+std::vector<uint8_t> encodeFrame(uint8_t kind, uint32_t first, uint32_t second, std::span<const uint8_t> payload) {
+    std::vector<uint8_t> bytes{kind, 0, 0, 0};
+    bytes.reserve(kFrameHeaderSize + payload.size());
+    putWord(bytes, first);
+    putWord(bytes, second);
+    bytes.insert(bytes.end(), payload.begin(), payload.end());
+    return bytes;
+}
+
+std::optional<Frame> decodeFrame(std::span<const uint8_t> bytes, uint8_t lastKind, size_t maxSize) {
+    if (bytes.size() < kFrameHeaderSize || bytes.size() > maxSize)
+        return std::nullopt;
+    const uint8_t kind = bytes[0];
+    if (kind < 1 || kind > lastKind || bytes[1] || bytes[2] || bytes[3])
+        return std::nullopt;
+    Frame frame;
+    frame.kind = kind;
+    frame.first = wordAt(bytes.data() + 4);
+    frame.second = wordAt(bytes.data() + 8);
+    frame.payload.assign(bytes.begin() + kFrameHeaderSize, bytes.end());
+    return frame;
+}
+
 } // namespace lumitra::platform::local_socket

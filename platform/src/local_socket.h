@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace lumitra::platform::local_socket {
 
@@ -48,5 +49,19 @@ struct ReceivedPacket {
 // packet and for a closed connection; the connection's hang-up state tells
 // them apart.
 ReceivedPacket receivePacket(int fd, std::span<uint8_t> buffer, bool blocking);
+
+// The frame devices and DDE both send in one packet: a kind byte, three zero
+// bytes, two 32-bit words (little-endian) and the payload.
+inline constexpr size_t kFrameHeaderSize = 12;
+struct Frame {
+    uint8_t kind = 0;
+    uint32_t first = 0;
+    uint32_t second = 0;
+    std::vector<uint8_t> payload;
+};
+std::vector<uint8_t> encodeFrame(uint8_t kind, uint32_t first, uint32_t second, std::span<const uint8_t> payload);
+// Nothing for bytes that are no frame with a kind from 1 to `lastKind`
+// within `maxSize` bytes.
+std::optional<Frame> decodeFrame(std::span<const uint8_t> bytes, uint8_t lastKind, size_t maxSize);
 
 } // namespace lumitra::platform::local_socket
